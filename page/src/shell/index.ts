@@ -1,0 +1,3 @@
+export { invoke, failureText } from "./invoke";
+export { petWindow, type Monitor, type PhysicalPosition, type PhysicalSize, type MovedHandler } from "./window";
+export { openFile, type FileFilter, type OpenFileOptions } from "./dialog";

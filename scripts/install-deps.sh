@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project builds, runs and tests with.
+# This list is the one record of them; npm packages are recorded in page/package-lock.json.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake pkg-config
+  libzip-dev nlohmann-json3-dev libbrotli-dev zlib1g-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libcairo2-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzzing and sanitizers
+  clang libclang-rt-14-dev
+  # tests of the real program: display, window manager, compositor, D-Bus, pointer, window facts
+  xvfb xauth openbox xcompmgr dbus dbus-x11 xdotool x11-utils imagemagick webkit2gtk-driver
+  # browser tests of the page
+  chromium
+  # Traditional Chinese text
+  fonts-noto-cjk
+)
+
+# The page needs Node.js 20 or later with npm; a machine that has them keeps its own.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  packages+=(nodejs npm)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing Debian packages: ${missing[*]}"
+if [[ $(id -u) -eq 0 ]]; then
+  as_root=()
+elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+  as_root=(sudo -n)
+elif command -v sudo >/dev/null 2>&1 && [[ -t 0 ]]; then
+  as_root=(sudo)
+else
+  echo "error: these packages are missing and installing them needs root: ${missing[*]}" >&2
+  echo "       run as root, or: sudo apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
