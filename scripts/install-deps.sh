@@ -10,7 +10,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libcairo2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # fuzzing and sanitizers
-  clang libclang-rt-14-dev
+  clang-19 libclang-rt-19-dev
   # tests of the real program: display, window manager, compositor, D-Bus, pointer, window facts
   xvfb xauth openbox xcompmgr dbus dbus-x11 xdotool x11-utils imagemagick webkit2gtk-driver
   # browser tests of the page
