@@ -1,0 +1,257 @@
+// The one owner of the player page's state and the operations through which the page changes it.
+import { systemClock, type Clock, type TimerId } from "./clock";
+import type { LoadedPack } from "./pack";
+import {
+  applySettingsChange,
+  applyTriggerChange,
+  loadLastPackPath,
+  loadSettings,
+  normalizeTrigger,
+  saveLastPackPath,
+  type ActionTrigger,
+  type PlayerSettings,
+} from "./settings";
+import { failureText, invoke, openFile, petWindow } from "./shell";
+
+export interface ActiveAction {
+  id: string;
+  token: number;
+}
+
+export interface RandomScheduleEntry {
+  minutes: number;
+  at: number;
+}
+
+export interface PagePoint {
+  x: number;
+  y: number;
+}
+
+// What the controller and its clocks need from the host; tests hand in a fake.
+export interface PlayerShell {
+  invoke: <T>(cmd: string, args?: Record<string, unknown>) => Promise<T>;
+  openFile: typeof openFile;
+  petWindow: typeof petWindow;
+}
+
+export const systemShell: PlayerShell = { invoke, openFile, petWindow };
+
+export type DrawnField =
+  | "settings"
+  | "panelOpen"
+  | "pack"
+  | "isWandering"
+  | "facingLeft"
+  | "isDragging"
+  | "isAsleep"
+  | "activeAction"
+  | "errorMessage";
+
+export type ChangeListener = (field: DrawnField) => void;
+
+export const IMPORT_DIALOG_TITLE = "匯入 PeluPack";
+export const IMPORT_FILTER_NAME = "PeluPack 角色包";
+export const DIALOG_FAILURE_PREFIX = "無法開啟檔案選擇器：";
+
+export interface ControllerOptions {
+  clock?: Clock;
+  shell?: PlayerShell;
+}
+
+export class PlayerController {
+  readonly clock: Clock;
+  readonly shell: PlayerShell;
+  // Read once, when the page starts; only a successful load writes the stored entry.
+  readonly lastPackPath: string;
+
+  // Bookkeeping: changing these redraws nothing.
+  lastActivityAt: number;
+  pressOrigin: PagePoint | null = null;
+  suppressNextClick = false;
+  actionTokenCounter = 0;
+  idleFiredActions = new Set<string>();
+  randomSchedule = new Map<string, RandomScheduleEntry>();
+  dragEndTimer: TimerId | null = null;
+  movedSubscription: (() => Promise<void>) | null = null;
+
+  #settings: PlayerSettings;
+  #panelOpen: boolean;
+  #pack: LoadedPack | null = null;
+  #isWandering = false;
+  #facingLeft = false;
+  #isDragging = false;
+  #isAsleep = false;
+  #activeAction: ActiveAction | null = null;
+  #errorMessage = "";
+  #listeners = new Set<ChangeListener>();
+
+  constructor(options: ControllerOptions = {}) {
+    this.clock = options.clock ?? systemClock;
+    this.shell = options.shell ?? systemShell;
+    this.#settings = loadSettings();
+    this.lastPackPath = loadLastPackPath();
+    this.#panelOpen = this.lastPackPath === "";
+    this.lastActivityAt = this.clock.now();
+  }
+
+  // Listeners hear each drawn field that took a different value, at once and in assignment order.
+  subscribe(listener: ChangeListener): () => void {
+    this.#listeners.add(listener);
+    return () => this.#listeners.delete(listener);
+  }
+
+  get settings(): PlayerSettings {
+    return this.#settings;
+  }
+  set settings(value: PlayerSettings) {
+    if (value === this.#settings) return;
+    this.#settings = value;
+    this.#changed("settings");
+  }
+
+  get panelOpen(): boolean {
+    return this.#panelOpen;
+  }
+  set panelOpen(value: boolean) {
+    if (value === this.#panelOpen) return;
+    this.#panelOpen = value;
+    this.#changed("panelOpen");
+  }
+
+  get pack(): LoadedPack | null {
+    return this.#pack;
+  }
+  set pack(value: LoadedPack | null) {
+    if (value === this.#pack) return;
+    this.#pack = value;
+    this.#changed("pack");
+  }
+
+  get isWandering(): boolean {
+    return this.#isWandering;
+  }
+  set isWandering(value: boolean) {
+    if (value === this.#isWandering) return;
+    this.#isWandering = value;
+    this.#changed("isWandering");
+  }
+
+  get facingLeft(): boolean {
+    return this.#facingLeft;
+  }
+  set facingLeft(value: boolean) {
+    if (value === this.#facingLeft) return;
+    this.#facingLeft = value;
+    this.#changed("facingLeft");
+  }
+
+  get isDragging(): boolean {
+    return this.#isDragging;
+  }
+  set isDragging(value: boolean) {
+    if (value === this.#isDragging) return;
+    this.#isDragging = value;
+    this.#changed("isDragging");
+  }
+
+  get isAsleep(): boolean {
+    return this.#isAsleep;
+  }
+  set isAsleep(value: boolean) {
+    if (value === this.#isAsleep) return;
+    this.#isAsleep = value;
+    this.#changed("isAsleep");
+  }
+
+  get activeAction(): ActiveAction | null {
+    return this.#activeAction;
+  }
+  set activeAction(value: ActiveAction | null) {
+    if (value === this.#activeAction) return;
+    this.#activeAction = value;
+    this.#changed("activeAction");
+  }
+
+  get errorMessage(): string {
+    return this.#errorMessage;
+  }
+  set errorMessage(value: string) {
+    if (value === this.#errorMessage) return;
+    this.#errorMessage = value;
+    this.#changed("errorMessage");
+  }
+
+  resetActivity(): void {
+    this.lastActivityAt = this.clock.now();
+    this.isAsleep = false;
+    this.activeAction = null;
+    this.idleFiredActions.clear();
+  }
+
+  updateSettings(change: Partial<PlayerSettings>): void {
+    this.resetActivity();
+    this.settings = applySettingsChange(this.settings, change);
+  }
+
+  triggerFor(id: string): ActionTrigger {
+    return normalizeTrigger(this.settings.actionTriggers[id]);
+  }
+
+  updateTrigger(id: string, change: Partial<ActionTrigger>): void {
+    this.resetActivity();
+    this.settings = applyTriggerChange(this.settings, id, change);
+  }
+
+  playAction(id: string, markActivity = true): void {
+    if (!this.pack?.custom_actions.some((action) => action.id === id)) return;
+    if (markActivity) this.resetActivity();
+    this.isWandering = false;
+    this.isAsleep = false;
+    this.actionTokenCounter += 1;
+    this.activeAction = { id, token: this.actionTokenCounter };
+  }
+
+  // Loads are neither serialised nor cancelled: each applies its own answer when it arrives.
+  async loadPack(path: string): Promise<boolean> {
+    this.errorMessage = "";
+    let pack: LoadedPack;
+    try {
+      pack = await this.shell.invoke<LoadedPack>("load_pack_from_path", { path });
+    } catch (reason) {
+      this.errorMessage = failureText(reason);
+      this.panelOpen = true;
+      return false;
+    }
+    this.pack = pack;
+    this.isWandering = false;
+    this.isAsleep = false;
+    this.activeAction = null;
+    this.idleFiredActions.clear();
+    this.randomSchedule.clear();
+    this.panelOpen = false;
+    this.lastActivityAt = this.clock.now();
+    saveLastPackPath(path);
+    return true;
+  }
+
+  async importPack(): Promise<void> {
+    this.resetActivity();
+    let path: string | null;
+    try {
+      path = await this.shell.openFile({
+        title: IMPORT_DIALOG_TITLE,
+        filters: [{ name: IMPORT_FILTER_NAME, extensions: ["zip"] }],
+      });
+    } catch (reason) {
+      this.errorMessage = DIALOG_FAILURE_PREFIX + failureText(reason);
+      return;
+    }
+    if (typeof path !== "string") return;
+    await this.loadPack(path);
+  }
+
+  #changed(field: DrawnField): void {
+    for (const listener of [...this.#listeners]) listener(field);
+  }
+}
