@@ -1,0 +1,84 @@
+// One running instance of the program, started by WebKitWebDriver with its own HOME.
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { openSession } from './webdriver.mjs';
+import { waitFor } from './desktop.mjs';
+import { waitForWindow } from './x11.mjs';
+
+const RECORD_EXIT = join(dirname(fileURLToPath(import.meta.url)), 'record-exit.sh');
+export const TITLE = 'Pelu Pet Player';
+
+export function makeHome() {
+  return mkdtempSync(join(tmpdir(), 'pelu-e2e-home-'));
+}
+
+export function removeHome(home) {
+  rmSync(home, { recursive: true, force: true });
+}
+
+// In-page: the bridge call, settled into a plain record because WebDriver cannot carry a rejection.
+const INVOKE = `
+  const [cmd, args, done] = arguments;
+  window.webkit.messageHandlers.pelu.postMessage({ cmd, args }).then(
+    (value) => done({ ok: true, value }),
+    (e) => done({ ok: false, error: e instanceof Error ? e.message : String(e) }));`;
+
+// Starts `binary` (the automation build) with HOME and XDG_DATA_HOME inside `home`.
+// `page` is the URL prefix the app's document must reach before the app counts as started
+// (null: do not wait for any page).
+export async function launchApp({ desktop, binary, home, page = 'pelu://app/', title = TITLE, args = ['--automation'] }) {
+  const state = mkdtempSync(join(home, 'run-'));
+  const env = { ...desktop.env, HOME: home, XDG_DATA_HOME: join(home, '.local/share'), PELU_E2E_APP: binary, PELU_E2E_STATE: state };
+  for (const derived of ['XDG_CONFIG_HOME', 'XDG_CACHE_HOME', 'XDG_STATE_HOME']) delete env[derived];
+  mkdirSync(env.XDG_DATA_HOME, { recursive: true });
+  const session = await openSession({ env, binary: RECORD_EXIT, args });
+  try {
+    const pid = Number(readFileSync(join(state, 'pid'), 'utf8'));
+    const exitFile = join(state, 'exit');
+    if (page !== null) {
+      await waitFor(`the document at ${page}`, async () =>
+        (await session.url()).startsWith(page) && (await session.execute('return document.readyState')) === 'complete');
+    }
+    const windowId = await waitForWindow(desktop.env, { name: `^${title}$`, pid });
+    return {
+      session,
+      pid,
+      windowId,
+      env: desktop.env,
+      // Runs a script body in the page (arguments[i]); its `return` value comes back.
+      run: (script, scriptArgs) => session.execute(script, scriptArgs),
+      // Like run, but the script ends by calling its last argument.
+      runAsync: (script, scriptArgs) => session.executeAsync(script, scriptArgs),
+      // A bridge request: { ok: true, value } or { ok: false, error: text }.
+      invoke: (cmd, args = {}) => session.executeAsync(INVOKE, [cmd, args]),
+      exited: () => existsSync(exitFile),
+      // The process's exit status once it has ended.
+      async exitStatus(timeoutMs = 10000) {
+        await waitFor('the program to exit', () => existsSync(exitFile), { timeoutMs });
+        return Number(readFileSync(exitFile, 'utf8'));
+      },
+      // Ends the WebDriver session; the driver takes the program down with it.
+      async quit() {
+        await session.close();
+        await waitFor('the program to end', () => existsSync(exitFile) || !alive(pid));
+      },
+      kill(signal = 'SIGKILL') {
+        process.kill(pid, signal);
+      },
+    };
+  } catch (e) {
+    session.abandon();
+    throw e;
+  }
+}
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}

@@ -1,0 +1,122 @@
+// A private X desktop: Xvfb on a free display, openbox, optionally xcompmgr.
+// Every process started from here (and everything those start, WebKit's helpers included)
+// carries this run's token in its environment, so teardown can find and kill all of them,
+// whatever they did to their process group.
+import { spawn, execFile } from 'node:child_process';
+import { randomUUID } from 'node:crypto';
+import { readdirSync, readFileSync } from 'node:fs';
+import { promisify } from 'node:util';
+
+const execFileP = promisify(execFile);
+export const SCREEN = { width: 1920, height: 1080 };
+const TOKEN_KEY = 'PELU_E2E_RUN';
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export async function waitFor(what, probe, { timeoutMs = 10000, intervalMs = 50 } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value) return value;
+    } catch (e) {
+      last = e;
+    }
+    if (Date.now() > deadline) {
+      throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`);
+    }
+    await sleep(intervalMs);
+  }
+}
+
+function processesWithToken(token) {
+  const needle = `${TOKEN_KEY}=${token}`;
+  const pids = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
+    try {
+      const env = readFileSync(`/proc/${entry}/environ`, 'latin1').split('\0');
+      if (env.includes(needle)) pids.push(Number(entry));
+    } catch {
+      // gone already, or not ours to read
+    }
+  }
+  return pids;
+}
+
+function killAll(token) {
+  for (const pid of processesWithToken(token)) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // exited meanwhile
+    }
+  }
+}
+
+function startDisplay(env) {
+  return new Promise((resolve, reject) => {
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`,
+      '-nolisten', 'tcp', '-noreset'], { env, stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+    let stderr = '';
+    let out = '';
+    xvfb.stderr.on('data', (d) => { stderr += d; });
+    xvfb.on('error', (e) => reject(new Error(`Xvfb could not start: ${e.message}`)));
+    xvfb.on('exit', (code, signal) => reject(new Error(`Xvfb exited (${code ?? signal}) before reporting a display: ${stderr.trim()}`)));
+    xvfb.stdio[3].on('data', (d) => {
+      out += d;
+      if (out.includes('\n')) resolve({ xvfb, display: `:${out.trim()}` });
+    });
+  });
+}
+
+async function rootProperty(env, name) {
+  const { stdout } = await execFileP('xprop', ['-root', name], { env });
+  return stdout;
+}
+
+// Starts the desktop. Throws (never skips) when any part of it cannot start.
+// options.compositor: also run xcompmgr, for tests that look at transparency.
+export async function startDesktop({ compositor = false } = {}) {
+  const token = randomUUID();
+  process.env[TOKEN_KEY] = token;
+  const baseEnv = { ...process.env };
+  delete baseEnv.WAYLAND_DISPLAY;
+  const teardown = () => killAll(token);
+  process.once('exit', teardown);
+  try {
+    const { xvfb, display } = await startDisplay(baseEnv);
+    xvfb.removeAllListeners('exit');
+    const env = { ...baseEnv, DISPLAY: display, GDK_BACKEND: 'x11' };
+    spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
+    await waitFor('openbox to manage the screen',
+      async () => /window id/.test(await rootProperty(env, '_NET_SUPPORTING_WM_CHECK')));
+    if (compositor) {
+      spawn('xcompmgr', ['-n'], { env, stdio: 'ignore' });
+      await waitFor('xcompmgr to own the compositing selection', () => compositorRunning(env));
+    }
+    return {
+      display,
+      env,
+      async screenshot(file) {
+        await execFileP('import', ['-display', display, '-window', 'root', file], { env });
+        return file;
+      },
+      async stop() {
+        teardown();
+        process.removeListener('exit', teardown);
+        await waitFor('every process of this run to end', () => processesWithToken(token).length === 0);
+      },
+    };
+  } catch (e) {
+    teardown();
+    throw e;
+  }
+}
+
+// xcompmgr owns the compositing selection through a 1x1 window of its own name.
+async function compositorRunning(env) {
+  const { stdout } = await execFileP('xwininfo', ['-root', '-children'], { env });
+  return /"xcompmgr"/.test(stdout);
+}

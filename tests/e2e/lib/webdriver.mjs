@@ -1,0 +1,62 @@
+// The few W3C WebDriver calls the tests need, spoken to WebKitWebDriver with Node's fetch.
+import { spawn } from 'node:child_process';
+import { createServer } from 'node:net';
+import { waitFor } from './desktop.mjs';
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function call(base, method, path, body) {
+  const response = await fetch(`${base}${path}`, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const reply = await response.json();
+  if (!response.ok) {
+    const { error, message } = reply.value ?? {};
+    throw new Error(`WebDriver ${method} ${path}: ${error}: ${message}`);
+  }
+  return reply.value;
+}
+
+// Starts a WebKitWebDriver whose browsers inherit `env`, and opens one session on `binary`.
+export async function openSession({ env, binary, args = [] }) {
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let driverErr = '';
+  driver.stderr.on('data', (d) => { driverErr += d; });
+  const base = `http://127.0.0.1:${port}`;
+  const stopDriver = () => driver.exitCode === null && driver.kill('SIGKILL');
+  try {
+    await waitFor('WebKitWebDriver to listen', async () => (await call(base, 'GET', '/status')).ready !== undefined);
+    const created = await call(base, 'POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } },
+    });
+    const path = `/session/${created.sessionId}`;
+    await call(base, 'POST', `${path}/timeouts`, { script: 60000, pageLoad: 30000 });
+    return {
+      execute: (script, scriptArgs = []) => call(base, 'POST', `${path}/execute/sync`, { script, args: scriptArgs }),
+      executeAsync: (script, scriptArgs = []) => call(base, 'POST', `${path}/execute/async`, { script, args: scriptArgs }),
+      navigate: (url) => call(base, 'POST', `${path}/url`, { url }),
+      url: () => call(base, 'GET', `${path}/url`),
+      async close() {
+        await call(base, 'DELETE', path).catch(() => {});
+        stopDriver();
+      },
+      abandon: stopDriver,
+      driverLog: () => driverErr,
+    };
+  } catch (e) {
+    stopDriver();
+    throw new Error(`${e.message}${driverErr ? `\nWebKitWebDriver said: ${driverErr.trim()}` : ''}`);
+  }
+}

@@ -1,0 +1,95 @@
+// Window facts (xdotool, xprop, xwininfo) and native pointer and key input (xdotool XTEST).
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { sleep, waitFor } from './desktop.mjs';
+
+const execFileP = promisify(execFile);
+const run = async (env, tool, args) => (await execFileP(tool, args.map(String), { env })).stdout;
+
+export async function windowPid(env, id) {
+  const match = /= (\d+)/.exec(await run(env, 'xprop', ['-id', id, '_NET_WM_PID']));
+  return match ? Number(match[1]) : undefined;
+}
+
+// Visible top-level windows whose title matches `name` (a regular expression) and, when given, of process `pid`.
+export async function findWindows(env, { name, pid }) {
+  const out = await run(env, 'xdotool', ['search', '--onlyvisible', '--name', name]).catch(() => '');
+  const ids = out.split('\n').filter(Boolean).map(Number);
+  if (pid === undefined) return ids;
+  const owned = [];
+  for (const id of ids) if ((await windowPid(env, id)) === pid) owned.push(id);
+  return owned;
+}
+
+export async function waitForWindow(env, query, timeoutMs = 15000) {
+  const [id] = await waitFor(`a visible window named ${query.name}`, () =>
+    findWindows(env, query).then((ids) => ids.length > 0 && ids), { timeoutMs });
+  return id;
+}
+
+// The client area on the root window, in physical pixels.
+export async function geometry(env, id) {
+  const out = await run(env, 'xwininfo', ['-id', id]);
+  const field = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(out)[1]);
+  return { x: field('Absolute upper-left X'), y: field('Absolute upper-left Y'), width: field('Width'), height: field('Height') };
+}
+
+// The property's value text after "=" (or after ":" for multi-line ones), or undefined when unset.
+export async function property(env, id, name) {
+  const out = (await run(env, 'xprop', ['-id', id, name])).trim();
+  const match = /^[^=:]*(?:=|:)\s*([\s\S]*)$/.exec(out);
+  return out.includes('not found') || out.includes('no such atom') || !match ? undefined : match[1].trim();
+}
+
+export async function netWmState(env, id) {
+  return ((await property(env, id, '_NET_WM_STATE')) ?? '').split(/,\s*/).filter(Boolean);
+}
+
+// Waits until the window's geometry stops changing (window manager work settles a little after a request).
+export async function settledGeometry(env, id, { quietMs = 250, timeoutMs = 5000 } = {}) {
+  let last = await geometry(env, id);
+  let since = Date.now();
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() - since < quietMs && Date.now() < deadline) {
+    await sleep(50);
+    const now = await geometry(env, id);
+    if (JSON.stringify(now) !== JSON.stringify(last)) {
+      last = now;
+      since = Date.now();
+    }
+  }
+  return last;
+}
+
+export const pointer = {
+  moveTo: (env, x, y) => run(env, 'xdotool', ['mousemove', '--sync', x, y]),
+  down: (env, button = 1) => run(env, 'xdotool', ['mousedown', button]),
+  up: (env, button = 1) => run(env, 'xdotool', ['mouseup', button]),
+  async location(env) {
+    const out = await run(env, 'xdotool', ['getmouselocation', '--shell']);
+    return { x: Number(/X=(\d+)/.exec(out)[1]), y: Number(/Y=(\d+)/.exec(out)[1]) };
+  },
+  // Press at `from`, move by (dx, dy) in `steps` even steps, release: a drag as a hand makes it.
+  async drag(env, from, { dx, dy }, { steps = 15, stepMs = 20 } = {}) {
+    await pointer.moveTo(env, from.x, from.y);
+    await pointer.down(env);
+    await sleep(100);
+    for (let i = 1; i <= steps; i++) {
+      await run(env, 'xdotool', ['mousemove', from.x + Math.round((dx * i) / steps), from.y + Math.round((dy * i) / steps)]);
+      await sleep(stepMs);
+    }
+    await sleep(100);
+    await pointer.up(env);
+  },
+  async click(env, at) {
+    await pointer.moveTo(env, at.x, at.y);
+    await run(env, 'xdotool', ['click', 1]);
+  },
+};
+
+export const keyboard = {
+  // A key combination such as "alt+F4", sent to whichever window has the focus.
+  press: (env, combo) => run(env, 'xdotool', ['key', combo]),
+};
+
+export const center = ({ x, y, width, height }) => ({ x: x + Math.floor(width / 2), y: y + Math.floor(height / 2) });
