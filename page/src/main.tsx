@@ -1,4 +1,27 @@
-import { render } from "preact";
+import { mountApp } from "./app";
+import { PlayerController } from "./controller";
+import { startWindowSizing } from "./layout";
+import { endDrag } from "./pointer";
+import { startSettingsSaving } from "./settings";
+import { startSleepCheck } from "./sleep";
+import { startOneShotWatch } from "./sprite";
+import { startTriggerScheduler } from "./triggers";
+import { startWanderLoop } from "./wander";
+import "./styles.css";
 
-// Placeholder until the player is drawn here.
-render(<main class="player" />, document.getElementById("root")!);
+const controller = new PlayerController();
+mountApp(controller, document.getElementById("root")!);
+
+const stops = [startSettingsSaving(controller), startOneShotWatch(controller)];
+if (controller.lastPackPath !== "") void controller.loadPack(controller.lastPackPath);
+stops.push(
+  startWindowSizing(controller),
+  startSleepCheck(controller),
+  startTriggerScheduler(controller),
+  startWanderLoop(controller),
+);
+
+window.addEventListener("pagehide", () => {
+  for (const stop of stops) stop();
+  endDrag(controller);
+});

@@ -120,3 +120,15 @@ export function loadLastPackPath(): string {
 export function saveLastPackPath(path: string): void {
   store(LAST_PACK_PATH_KEY, path);
 }
+
+// Saves the settings in use now, which writes back defaults over a missing or corrupt entry, and
+// then every new value the owner takes.
+export function startSettingsSaving(owner: {
+  readonly settings: PlayerSettings;
+  subscribe(listener: (field: string) => void): () => void;
+}): () => void {
+  saveSettings(owner.settings);
+  return owner.subscribe((field) => {
+    if (field === "settings") saveSettings(owner.settings);
+  });
+}

@@ -1,0 +1,70 @@
+// The top level of the page, drawn from the controller's state: the stage with the character and,
+// while it is open, the settings panel.
+import { render } from "preact";
+import type { PlayerController } from "./controller";
+import { SettingsPanel } from "./panel/SettingsPanel";
+import {
+  endDrag,
+  handleStageClick,
+  handleStageContextMenu,
+  handleStagePointerDown,
+  handleStagePointerMove,
+} from "./pointer";
+import { Sprite } from "./sprite";
+
+export const EXIT_LABEL = "結束程式";
+export const PANEL_HINT = "左鍵拖曳角色可移動；右鍵角色可開啟或收起設定。";
+
+export function stageLabel(controller: PlayerController): string {
+  return controller.pack ? `${controller.pack.display_name} 桌面夥伴` : "Pelu 桌面夥伴";
+}
+
+export function App({ controller }: { controller: PlayerController }) {
+  const { panelOpen, errorMessage } = controller;
+  return (
+    <main class={panelOpen ? "player player-open" : "player"}>
+      <section
+        class="stage"
+        aria-label={stageLabel(controller)}
+        onPointerDown={(event) => handleStagePointerDown(controller, event)}
+        onPointerMove={(event) => handleStagePointerMove(controller, event)}
+        onPointerUp={() => endDrag(controller)}
+        onPointerCancel={() => endDrag(controller)}
+        onClick={() => handleStageClick(controller)}
+        onContextMenu={(event) => handleStageContextMenu(controller, event)}
+      >
+        <Sprite controller={controller} />
+      </section>
+      {panelOpen && (
+        <section class="panel">
+          <SettingsPanel controller={controller} />
+          <button type="button" class="exit-button" onClick={() => void controller.shell.petWindow.close().catch(() => {})}>
+            {EXIT_LABEL}
+          </button>
+          {errorMessage !== "" && (
+            <p role="alert" class="error-message">
+              {errorMessage}
+            </p>
+          )}
+          <p class="panel-hint">{PANEL_HINT}</p>
+        </section>
+      )}
+    </main>
+  );
+}
+
+// Draws now, then once after each run of state changes: a handler that changes several fields
+// causes one redraw, and nothing redraws while the state stays put.
+export function mountApp(controller: PlayerController, root: Element): () => void {
+  let queued = false;
+  const draw = () => render(<App controller={controller} />, root);
+  draw();
+  return controller.subscribe(() => {
+    if (queued) return;
+    queued = true;
+    queueMicrotask(() => {
+      queued = false;
+      draw();
+    });
+  });
+}
