@@ -1,13 +1,40 @@
 import type { PlayerController } from "../controller";
+import { closePanel } from "./closePanel";
+import "./panel.css";
+import { SettingsForm } from "./SettingsForm";
 
-// Stand-in heading until the full settings form is drawn here.
-export function SettingsPanel({ controller }: { controller: PlayerController }) {
+function EmptyState({ controller }: { controller: PlayerController }) {
   return (
-    <header class="panel-heading">
-      <div>
-        <p class="eyebrow">PELU PET PLAYER</p>
-        <h1>{controller.pack ? controller.pack.display_name : "先匯入角色包"}</h1>
-      </div>
-    </header>
+    <div class="empty-state">
+      <p>載入 Kelvo 匯出的 .pelupack.zip，讓角色出現在桌面上。</p>
+      <button type="button" class="primary-button" onClick={() => void controller.importPack()}>
+        匯入 .pelupack.zip
+      </button>
+    </div>
+  );
+}
+
+// The heading and body of the panel; the surrounding section and what follows it are the player's.
+export function SettingsPanel({ controller }: { controller: PlayerController }) {
+  const { pack } = controller;
+  return (
+    <>
+      <header class="panel-heading">
+        <div>
+          <p class="eyebrow">PELU PET PLAYER</p>
+          <h1>{pack ? pack.display_name : "先匯入角色包"}</h1>
+        </div>
+        <button
+          type="button"
+          class="icon-button"
+          title="收起設定"
+          aria-label="收起設定"
+          onClick={() => closePanel(controller)}
+        >
+          ×
+        </button>
+      </header>
+      {pack ? <SettingsForm controller={controller} pack={pack} /> : <EmptyState controller={controller} />}
+    </>
   );
 }
