@@ -1,0 +1,32 @@
+// Small packs for browser tests: every sheet a 1 × 1 PNG (the page never decodes sheets itself),
+// told apart by the text that follows the image data.
+import type { CustomAction, LoadedPack } from "../../src/pack";
+import type { FakeReply } from "./fake-host";
+
+const PNG_1X1 =
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+
+export function sheet(name: string): string {
+  return `${PNG_1X1}${btoa(name).replace(/=+$/, "")}`;
+}
+
+export function action(id: string, playback: CustomAction["playback"], duration_ms: number): CustomAction {
+  return { id, display_name: `動作 ${id}`, playback, duration_ms, sprite: sheet(`action-${id}`) };
+}
+
+export function pack(overrides: Partial<LoadedPack> = {}): LoadedPack {
+  return {
+    package_name: "test.pelu",
+    display_name: "測試角色",
+    idle: sheet("idle"),
+    sleeping: sheet("sleeping"),
+    walking: sheet("walking"),
+    dragging: sheet("dragging"),
+    durations_ms: { idle: 3000, walking: 1200, sleeping: 4000, dragging: 800 },
+    custom_actions: [],
+    ...overrides,
+  };
+}
+
+export const loads = (value: LoadedPack): FakeReply => ({ value });
+export const fails = (error: string): FakeReply => ({ error });
