@@ -1,0 +1,243 @@
+// Peak RSS of loads of hostile and maximal packs. Each load runs in a forked child so that only
+// its own memory counts; the child's peak starts at the parent's size, so the parent builds no
+// fixture itself (another child writes it to a file) and a child that does nothing gives the baseline.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pack/format.hpp"
+#include "pack/json_writer.hpp"
+#include "pack/loader.hpp"
+#include "zip_bytes.hpp"
+
+namespace {
+
+using namespace pelu::testing;
+namespace fs = std::filesystem;
+using pelu::pack::ACTION_SHEET_MAX_BYTES;
+using pelu::pack::SHEET_MAX_BYTES;
+
+constexpr std::uint64_t MIB = 1 << 20;
+constexpr std::uint64_t GIB = 1ull << 30;
+
+// Sanitizer builds run the same loads, but their shadow memory and quarantine make RSS meaningless.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool RSS_IS_MEANINGFUL = false;
+#else
+constexpr bool RSS_IS_MEANINGFUL = true;
+#endif
+
+struct ChildRun {
+  std::string output;
+  std::uint64_t peak_rss_bytes = 0;
+};
+
+ChildRun in_child(const std::function<std::string()>& work) {
+  int fds[2];
+  if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    close(fds[0]);
+    std::string out;
+    try {
+      out = work();
+    } catch (const std::exception& e) {
+      out = std::string("exception: ") + e.what();
+    }
+    for (std::size_t done = 0; done < out.size();) {
+      const ssize_t n = write(fds[1], out.data() + done, out.size() - done);
+      if (n <= 0) _exit(3);
+      done += static_cast<std::size_t>(n);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  ChildRun run;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("the measuring child died: " + run.output);
+  run.peak_rss_bytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+  return run;
+}
+
+std::uint64_t baseline_rss() {
+  return in_child([] { return std::string(); }).peak_rss_bytes;
+}
+
+// The archive is built and written by a child of its own, so the measured child starts small.
+struct PackFile {
+  fs::path path;
+  explicit PackFile(const std::string& name, const std::function<std::vector<ZipEntry>()>& entries)
+      : path(fs::temp_directory_path() / ("pelu-memory-" + std::to_string(getpid()) + "-" + name + ".zip")) {
+    const ChildRun written = in_child([&] {
+      std::ofstream out(path, std::ios::binary);
+      const std::string bytes = zip_archive(entries());
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      return out ? std::string() : "cannot write " + path.string();
+    });
+    if (!written.output.empty()) throw std::runtime_error(written.output);
+  }
+  ~PackFile() { fs::remove(path); }
+};
+
+// The loader's message, or "reply:" and the size of the JSON text the page would receive.
+ChildRun load_in_child(const PackFile& file) {
+  return in_child([&] {
+    auto pack = pelu::pack::load_pack_from_path(file.path.string());
+    if (!pack) return pack.error();
+    return "reply:" + std::to_string(pelu::pack::loaded_pack_json(std::move(*pack)).size());
+  });
+}
+
+std::uint64_t reply_size(const ChildRun& run) {
+  return run.output.starts_with("reply:") ? std::stoull(run.output.substr(6)) : 0;
+}
+
+void report(const std::string& what, const ChildRun& run, std::uint64_t baseline, std::uint64_t bound) {
+  std::printf("[peak rss] %s: %.1f MiB (baseline %.1f MiB, bound %.1f MiB)\n", what.c_str(),
+              double(run.peak_rss_bytes) / MIB, double(baseline) / MIB, double(bound) / MIB);
+  if (RSS_IS_MEANINGFUL) {
+    EXPECT_LT(run.peak_rss_bytes, bound) << what;
+  }
+}
+
+const std::string MINIMAL_MANIFEST = R"({"schema_version":"1.0","package_name":"cat"})";
+
+std::string manifest_with_actions(int count) {
+  std::string actions;
+  for (int i = 0; i < count; ++i) {
+    const std::string id = "a" + std::to_string(i);
+    if (i > 0) actions += ',';
+    actions += R"({"id":")" + id + R"(","display_name":"x","playback":"loop","duration_ms":500,"sprite_path":"sprites/actions/)" + id + R"(.png"})";
+  }
+  return R"({"schema_version":"1.0","package_name":"cat","custom_actions":[)" + actions + "]}";
+}
+
+ZipEntry renamed(ZipEntry entry, std::string name) {
+  entry.name = std::move(name);
+  return entry;
+}
+
+// 4 GiB of zeros behind a central directory that declares `declared` bytes.
+ZipEntry inflation_bomb(std::string name, std::uint64_t declared) {
+  return {std::move(name), deflated_zeros(4 * GIB), 8, 0, 0, declared};
+}
+
+// Room for the process's own heap and libzip's and zlib's buffers.
+constexpr std::uint64_t SMALL_CONSTANT = 16 * MIB;
+
+struct BombCase {
+  std::string name;
+  std::string entry;
+  std::uint64_t limit;
+  std::string manifest;
+};
+
+TEST(MemoryBounds, EntryInflatingToGigabytesStopsAtItsLimit) {
+  const std::vector<BombCase> cases = {
+      {"manifest", "manifest.json", pelu::pack::MANIFEST_MAX_BYTES, MINIMAL_MANIFEST},
+      {"idle-sheet", "sprites/idle.png", SHEET_MAX_BYTES, MINIMAL_MANIFEST},
+      {"optional-sheet", "sprites/walking.png", SHEET_MAX_BYTES, MINIMAL_MANIFEST},
+      {"action-sheet", "sprites/actions/a0.png", ACTION_SHEET_MAX_BYTES, manifest_with_actions(1)},
+  };
+  const std::uint64_t baseline = baseline_rss();
+  for (const BombCase& c : cases) {
+    const PackFile file(c.name, [&] {
+      std::vector<ZipEntry> entries = {stored_entry("manifest.json", c.manifest),
+                                       stored_entry("sprites/idle.png", png_sheet(24))};
+      std::erase_if(entries, [&](const ZipEntry& e) { return e.name == c.entry; });
+      entries.push_back(inflation_bomb(c.entry, 1000));
+      return entries;
+    });
+    const ChildRun run = load_in_child(file);
+    EXPECT_EQ(run.output, "檔案超過允許大小：" + c.entry) << c.name;
+    report("4 GiB inflation of " + c.entry, run, baseline, baseline + c.limit + SMALL_CONSTANT);
+  }
+}
+
+std::vector<ZipEntry> maximal_pack(int action_count) {
+  const ZipEntry state = deflated_entry("", png_sheet(SHEET_MAX_BYTES));
+  const ZipEntry action = deflated_entry("", png_sheet(ACTION_SHEET_MAX_BYTES));
+  std::vector<ZipEntry> entries = {stored_entry("manifest.json", manifest_with_actions(action_count))};
+  for (const char* name : {"idle", "sleeping", "walking", "dragging"})
+    entries.push_back(renamed(state, std::string("sprites/") + name + ".png"));
+  for (int i = 0; i < action_count; ++i)
+    entries.push_back(renamed(action, "sprites/actions/a" + std::to_string(i) + ".png"));
+  return entries;
+}
+
+// Base64 of the four state sheets and four action sheets at their limits.
+constexpr std::uint64_t MAXIMAL_BASE64 = (4 * SHEET_MAX_BYTES + 4 * ACTION_SHEET_MAX_BYTES) / 3 * 4;
+
+TEST(MemoryBounds, MaximalPackPeaksBelowReplyPlusOneSheet) {
+  const std::uint64_t baseline = baseline_rss();
+  const PackFile file("maximal", [] { return maximal_pack(4); });
+  const ChildRun run = load_in_child(file);
+  ASSERT_TRUE(run.output.starts_with("reply:")) << run.output;
+  EXPECT_GT(reply_size(run), MAXIMAL_BASE64);
+  report("four 32 MiB states and four 16 MiB actions, reply " + std::to_string(reply_size(run) / MIB) + " MiB", run,
+         baseline, baseline + reply_size(run) + SHEET_MAX_BYTES + SMALL_CONSTANT);
+}
+
+TEST(MemoryBounds, TwentyMaximalActionsFailOnTheTotalWithinTheSameBound) {
+  const std::uint64_t baseline = baseline_rss();
+  const PackFile file("twenty-actions", [] { return maximal_pack(20); });
+  const ChildRun run = load_in_child(file);
+  EXPECT_EQ(run.output, "自訂動作圖片總大小超過 64 MiB");
+  report("four 32 MiB states and twenty 16 MiB actions", run, baseline,
+         baseline + MAXIMAL_BASE64 + SHEET_MAX_BYTES + SMALL_CONSTANT);
+}
+
+struct HugeCase {
+  std::string name;
+  std::function<std::vector<ZipEntry>()> entries;
+  std::string answer;
+};
+
+std::vector<ZipEntry> many_entries(std::vector<ZipEntry> pack) {
+  for (int i = 0; i < 100'000; ++i) pack.push_back(stored_entry("junk/" + std::to_string(i) + ".txt", ""));
+  return pack;
+}
+
+ZipEntry declaring(ZipEntry entry, std::uint64_t declared) {
+  entry.uncompressed_size = declared;
+  return entry;
+}
+
+TEST(MemoryBounds, HugeDirectoriesAndDeclaredSizesAnswerInSmallMemory) {
+  const std::vector<HugeCase> cases = {
+      {"100000-entries-no-manifest", [] { return many_entries({}); }, "角色包缺少必要檔案：manifest.json"},
+      {"100000-entries-valid-pack",
+       [] { return many_entries({stored_entry("manifest.json", MINIMAL_MANIFEST), stored_entry("sprites/idle.png", png_sheet(24))}); },
+       "reply:"},
+      {"4GiB-declared-idle-sheet",
+       [] { return std::vector{stored_entry("manifest.json", MINIMAL_MANIFEST), declaring(stored_entry("sprites/idle.png", png_sheet(24)), 4 * GIB)}; },
+       "檔案超過允許大小：sprites/idle.png"},
+      {"4GiB-declared-manifest",
+       [] { return std::vector{declaring(stored_entry("manifest.json", MINIMAL_MANIFEST), 4 * GIB - 2)}; },
+       "檔案超過允許大小：manifest.json"},
+  };
+  const std::uint64_t baseline = baseline_rss();
+  for (const HugeCase& c : cases) {
+    const PackFile file(c.name, c.entries);
+    const ChildRun run = load_in_child(file);
+    EXPECT_TRUE(run.output.starts_with(c.answer)) << c.name << ": " << run.output;
+    report(c.name, run, baseline, baseline + 4 * SMALL_CONSTANT);
+  }
+}
+
+}  // namespace
