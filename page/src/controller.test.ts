@@ -1,0 +1,223 @@
+import { beforeEach, describe, expect, test, vi } from "vitest";
+import { PlayerController, type ActiveAction } from "./controller";
+import { FakeClock } from "./fake-clock";
+import { FakeShell } from "./fake-shell";
+import { LAST_PACK_PATH_KEY, SETTINGS_KEY, startSettingsSaving } from "./settings";
+import { testAction, testPack } from "./test-pack";
+
+beforeEach(() => localStorage.clear());
+
+function setUp(storedPath?: string) {
+  if (storedPath !== undefined) localStorage.setItem(LAST_PACK_PATH_KEY, storedPath);
+  const clock = new FakeClock();
+  const host = new FakeShell();
+  const controller = new PlayerController({ clock, shell: host.shell });
+  return { clock, host, controller };
+}
+
+// A controller in the middle of things: a pack, a playing action, asleep, wandering, an error,
+// fired idle triggers and a random schedule, with the clock moved on since the last activity.
+async function busy() {
+  const parts = setUp();
+  const { clock, host, controller } = parts;
+  host.packs.set("/a.zip", testPack({ custom_actions: [testAction("wave"), testAction("jump")] }));
+  await controller.loadPack("/a.zip");
+  controller.playAction("wave", false);
+  controller.isAsleep = true;
+  controller.isWandering = true;
+  controller.errorMessage = "舊的錯誤";
+  controller.idleFiredActions.add("wave");
+  controller.randomSchedule.set("jump", { minutes: 2, at: 1 });
+  await clock.advance(5000);
+  return parts;
+}
+
+function snapshot(controller: PlayerController, startedAt: number) {
+  return {
+    lastActivityAt: controller.lastActivityAt === startedAt ? "kept" : controller.lastActivityAt,
+    isAsleep: controller.isAsleep,
+    activeAction: controller.activeAction as ActiveAction | null | string,
+    idleFired: controller.idleFiredActions.size,
+    randomSchedule: controller.randomSchedule.size,
+    isWandering: controller.isWandering,
+    panelOpen: controller.panelOpen,
+    errorMessage: controller.errorMessage,
+  };
+}
+
+describe("what each change resets", () => {
+  const kept = { isAsleep: true, idleFired: 1, randomSchedule: 1, isWandering: true, panelOpen: false, errorMessage: "舊的錯誤" };
+  const cases: {
+    name: string;
+    run: (c: PlayerController, host: FakeShell) => unknown;
+    expected: (now: number, before: ActiveAction) => Partial<ReturnType<typeof snapshot>>;
+  }[] = [
+    {
+      name: "resetActivity",
+      run: (c) => c.resetActivity(),
+      expected: (now) => ({ ...kept, lastActivityAt: now, isAsleep: false, activeAction: null, idleFired: 0 }),
+    },
+    {
+      name: "playAction marking activity",
+      run: (c) => c.playAction("jump"),
+      expected: (now, before) => ({ ...kept, lastActivityAt: now, isAsleep: false, activeAction: { id: "jump", token: before.token + 1 }, idleFired: 0, isWandering: false }),
+    },
+    {
+      name: "playAction by a trigger",
+      run: (c) => c.playAction("jump", false),
+      expected: (_now, before) => ({ ...kept, lastActivityAt: "kept", isAsleep: false, activeAction: { id: "jump", token: before.token + 1 }, isWandering: false }),
+    },
+    {
+      name: "playAction with an unknown id",
+      run: (c) => c.playAction("nope"),
+      expected: (_now, before) => ({ ...kept, lastActivityAt: "kept", activeAction: before }),
+    },
+    {
+      name: "loadPack success",
+      run: (c, host) => (host.packs.set("/b.zip", testPack()), c.loadPack("/b.zip")),
+      expected: (now) => ({ lastActivityAt: now, isAsleep: false, activeAction: null, idleFired: 0, randomSchedule: 0, isWandering: false, panelOpen: false, errorMessage: "" }),
+    },
+    {
+      name: "loadPack failure",
+      run: (c) => c.loadPack("/missing.zip"),
+      expected: (_now, before) => ({ ...kept, lastActivityAt: "kept", activeAction: before, panelOpen: true, errorMessage: "找不到角色包檔案：/missing.zip" }),
+    },
+    {
+      name: "updateSettings",
+      run: (c) => c.updateSettings({ wander: false }),
+      expected: (now) => ({ ...kept, lastActivityAt: now, isAsleep: false, activeAction: null, idleFired: 0 }),
+    },
+    {
+      name: "updateTrigger",
+      run: (c) => c.updateTrigger("wave", { onClick: true }),
+      expected: (now) => ({ ...kept, lastActivityAt: now, isAsleep: false, activeAction: null, idleFired: 0 }),
+    },
+    {
+      name: "importPack cancelled",
+      run: (c) => c.importPack(),
+      expected: (now) => ({ ...kept, lastActivityAt: now, isAsleep: false, activeAction: null, idleFired: 0 }),
+    },
+  ];
+  test.each(cases)("$name", async ({ run, expected }) => {
+    const { clock, host, controller } = await busy();
+    const before = controller.activeAction!;
+    const startedAt = controller.lastActivityAt;
+    await run(controller, host);
+    expect(snapshot(controller, startedAt)).toMatchObject(expected(clock.now(), before));
+  });
+});
+
+describe("loading packs", () => {
+  test("a success installs the pack, closes the panel and stores the path exactly as given", async () => {
+    const { host, controller } = setUp();
+    expect(controller.panelOpen).toBe(true);
+    const pack = testPack();
+    host.packs.set(" /odd path/ä.pelupack.zip", pack);
+    expect(await controller.loadPack(" /odd path/ä.pelupack.zip")).toBe(true);
+    expect(controller.pack).toBe(pack);
+    expect(controller.panelOpen).toBe(false);
+    expect(localStorage.getItem(LAST_PACK_PATH_KEY)).toBe(" /odd path/ä.pelupack.zip");
+  });
+
+  test("a failure keeps the pack in use and the stored path", async () => {
+    const { host, controller } = setUp("/a.zip");
+    const pack = testPack();
+    host.packs.set("/a.zip", pack);
+    await controller.loadPack("/a.zip");
+    host.packs.set("/bad.zip", "manifest.json 不是有效的 JSON：oops");
+    expect(await controller.loadPack("/bad.zip")).toBe(false);
+    expect(controller.pack).toBe(pack);
+    expect(controller.errorMessage).toBe("manifest.json 不是有效的 JSON：oops");
+    expect(localStorage.getItem(LAST_PACK_PATH_KEY)).toBe("/a.zip");
+  });
+
+  test("overlapping loads apply their answers in the order they arrive", async () => {
+    const { host, controller } = setUp();
+    const slow = testPack({ display_name: "慢" });
+    let answerSlow!: () => void;
+    const invoke = host.shell.invoke;
+    host.shell.invoke = async <T,>(cmd: string, args?: Record<string, unknown>) => {
+      if (args?.path === "/slow.zip") await new Promise<void>((resolve) => (answerSlow = resolve));
+      return invoke<T>(cmd, args);
+    };
+    host.packs.set("/slow.zip", slow);
+    host.packs.set("/fast.zip", testPack({ display_name: "快" }));
+    const first = controller.loadPack("/slow.zip");
+    await controller.loadPack("/fast.zip");
+    answerSlow();
+    await first;
+    expect(controller.pack).toBe(slow);
+    expect(localStorage.getItem(LAST_PACK_PATH_KEY)).toBe("/slow.zip");
+  });
+
+  test("tokens are never reused, across plays and loads", async () => {
+    const { host, controller } = setUp();
+    host.packs.set("/a.zip", testPack({ custom_actions: [testAction("wave")] }));
+    await controller.loadPack("/a.zip");
+    controller.playAction("wave");
+    controller.playAction("wave");
+    await controller.loadPack("/a.zip");
+    controller.playAction("wave");
+    expect(controller.activeAction).toEqual({ id: "wave", token: 3 });
+  });
+});
+
+describe("importPack", () => {
+  const cases: { name: string; reply: string | null | Error; error: string; loads: string[]; panelOpen: boolean }[] = [
+    { name: "a chosen pack loads", reply: "/chosen.zip", error: "", loads: ["/chosen.zip"], panelOpen: false },
+    { name: "a chosen file that fails shows the host's text", reply: "/broken.zip", error: "找不到角色包檔案：/broken.zip", loads: ["/broken.zip"], panelOpen: true },
+    { name: "cancelling keeps the earlier error", reply: null, error: "舊的錯誤", loads: [], panelOpen: true },
+    { name: "a dialog failure is prefixed", reply: new Error("no portal"), error: "無法開啟檔案選擇器：no portal", loads: [], panelOpen: true },
+  ];
+  test.each(cases)("$name", async ({ reply, error, loads, panelOpen }) => {
+    const { host, controller } = setUp();
+    host.packs.set("/chosen.zip", testPack());
+    controller.errorMessage = "舊的錯誤";
+    host.dialogReplies.push(reply);
+    await controller.importPack();
+    expect(controller.errorMessage).toBe(error);
+    expect(host.argsOf("load_pack_from_path")).toEqual(loads.map((path) => ({ path })));
+    expect(host.argsOf("dialog.open")).toEqual([
+      { title: "匯入 PeluPack", filters: [{ name: "PeluPack 角色包", extensions: ["zip"] }] },
+    ]);
+    expect(controller.panelOpen).toBe(panelOpen);
+  });
+});
+
+describe("settings in use", () => {
+  test("start-up saves the merged settings and each change is saved; a refused write keeps the value in memory", () => {
+    localStorage.setItem(SETTINGS_KEY, '{"wander":false,"x":1}');
+    const { controller } = setUp();
+    startSettingsSaving(controller);
+    expect(localStorage.getItem(SETTINGS_KEY)).toContain('"useDragging":true,"actionTriggers":{},"x":1}');
+    const setItem = vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
+      throw new DOMException("full", "QuotaExceededError");
+    });
+    controller.updateSettings({ sleepAfterMinutes: 5 });
+    setItem.mockRestore();
+    expect(controller.settings.sleepAfterMinutes).toBe(5);
+    controller.updateTrigger("wave", { idleAfterMinutes: 3 });
+    expect(JSON.parse(localStorage.getItem(SETTINGS_KEY)!)).toMatchObject({
+      wander: false,
+      sleepAfterMinutes: 5,
+      actionTriggers: { wave: { onClick: false, idleAfterMinutes: 3, randomEveryMinutes: 0 } },
+      x: 1,
+    });
+  });
+
+  test("a new pack whose action reuses an id takes over that id's triggers", async () => {
+    const { host, controller } = setUp();
+    host.packs.set("/a.zip", testPack({ custom_actions: [testAction("wave")] }));
+    host.packs.set("/b.zip", testPack({ custom_actions: [testAction("wave", "loop")] }));
+    await controller.loadPack("/a.zip");
+    controller.updateTrigger("wave", { onClick: true });
+    await controller.loadPack("/b.zip");
+    expect(controller.triggerFor("wave").onClick).toBe(true);
+  });
+
+  test("an empty stored path counts as none", () => {
+    expect(setUp("").controller.panelOpen).toBe(true);
+    localStorage.clear();
+    expect(setUp("/a.zip").controller.panelOpen).toBe(false);
+  });
+});
