@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { openSession } from './webdriver.mjs';
-import { waitFor } from './desktop.mjs';
+import { processesWithEnv, waitFor } from './desktop.mjs';
 import { waitForWindow } from './x11.mjs';
 
 const RECORD_EXIT = join(dirname(fileURLToPath(import.meta.url)), 'record-exit.sh');
@@ -59,14 +59,25 @@ export async function launchApp({ desktop, binary, home, page = 'pelu://app/', t
         await waitFor('the program to exit', () => existsSync(exitFile), { timeoutMs });
         return Number(readFileSync(exitFile, 'utf8'));
       },
+      // Asks for window.close as the page's exit button does, without waiting for a reply that may never
+      // come; gives the exit status. The driver, left without a browser, goes too.
+      async closeWindow() {
+        await session.execute(`window.webkit.messageHandlers.pelu.postMessage({ cmd: 'window.close', args: {} }).catch(() => {});`);
+        const status = await this.exitStatus();
+        session.abandon();
+        return status;
+      },
       // Ends the WebDriver session; the driver takes the program down with it.
       async quit() {
         await session.close();
         await waitFor('the program to end', () => existsSync(exitFile) || !alive(pid));
       },
+      // Signals the program's main process only; its WebKit helpers are left to notice on their own.
       kill(signal = 'SIGKILL') {
         process.kill(pid, signal);
       },
+      // Every process of this start still alive: the program and the helpers it spawned.
+      processes: () => processesWithEnv(`PELU_E2E_STATE=${state}`),
     };
   } catch (e) {
     session.abandon();

@@ -30,14 +30,14 @@ export async function waitFor(what, probe, { timeoutMs = 10000, intervalMs = 50 
   }
 }
 
-function processesWithToken(token) {
-  const needle = `${TOKEN_KEY}=${token}`;
+// Processes whose environment holds `entry` ("NAME=value"): this run's descendants, found by what they inherited.
+export function processesWithEnv(entry) {
   const pids = [];
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
     try {
       const env = readFileSync(`/proc/${entry}/environ`, 'latin1').split('\0');
-      if (env.includes(needle)) pids.push(Number(entry));
+      if (env.includes(entry)) pids.push(Number(entry));
     } catch {
       // gone already, or not ours to read
     }
@@ -45,8 +45,10 @@ function processesWithToken(token) {
   return pids;
 }
 
-function killAll(token) {
-  for (const pid of processesWithToken(token)) {
+const processesWithToken = (token) => processesWithEnv(`${TOKEN_KEY}=${token}`);
+
+export function killProcesses(pids) {
+  for (const pid of pids) {
     try {
       process.kill(pid, 'SIGKILL');
     } catch {
@@ -83,7 +85,7 @@ export async function startDesktop({ compositor = false } = {}) {
   process.env[TOKEN_KEY] = token;
   const baseEnv = { ...process.env };
   delete baseEnv.WAYLAND_DISPLAY;
-  const teardown = () => killAll(token);
+  const teardown = () => killProcesses(processesWithToken(token));
   process.once('exit', teardown);
   try {
     const { xvfb, display } = await startDisplay(baseEnv);

@@ -1,0 +1,31 @@
+// Starting the program with the player page in a known, still state.
+import { launchApp } from './app.mjs';
+import { waitFor } from './desktop.mjs';
+
+export const SETTINGS_KEY = 'pelu-pet-player.settings.v1';
+export const LAST_PACK_PATH_KEY = 'pelu-pet-player.last-pack-path';
+
+// No wandering and no sleep: the window moves and changes only when a test asks it to.
+export const STILL_SETTINGS = {
+  wander: false, wanderSpeedPercent: 10, sleeping: false, sleepAfterMinutes: 1,
+  useWalking: true, useDragging: true, actionTriggers: {},
+};
+
+// Writes `items` into the page's local storage of `home` through one start and a normal quit.
+export async function seedLocalStorage({ desktop, binary, home, items }) {
+  const app = await launchApp({ desktop, binary, home });
+  await app.run('for (const [k, v] of Object.entries(arguments[0])) localStorage.setItem(k, v);', [items]);
+  await app.quit();
+}
+
+// A returning user's start: `pack` loaded from the stored path, panel closed, the window compact and still.
+export async function launchStillPet({ desktop, binary, home, pack }) {
+  await seedLocalStorage({
+    desktop, binary, home,
+    items: { [SETTINGS_KEY]: JSON.stringify(STILL_SETTINGS), [LAST_PACK_PATH_KEY]: pack },
+  });
+  const app = await launchApp({ desktop, binary, home });
+  await waitFor('the pet to show the stored pack with its panel closed', () =>
+    app.run("return document.querySelector('.stage') !== null && document.querySelector('.panel') === null"));
+  return app;
+}

@@ -1,0 +1,72 @@
+// load_pack_from_path as the page sees it, against the checker's view of the same files.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { launchApp, makeHome, removeHome, requiredEnv, startDesktop } from './lib/index.mjs';
+
+let desktop;
+let app;
+let home;
+
+before(async () => {
+  desktop = await startDesktop();
+  home = makeHome();
+  app = await launchApp({ desktop, binary: requiredEnv('PELU_APP_AUTOMATION'), home });
+});
+
+after(async () => {
+  await app?.quit();
+  await desktop?.stop();
+  if (home) removeHome(home);
+});
+
+function check(path) {
+  const result = spawnSync(requiredEnv('PELUPACK_CHECK'), ['--json', path], { encoding: 'utf8' });
+  return result.status === 0 ? { ok: true, value: JSON.parse(result.stdout) } : { ok: false, error: result.stderr.trim() };
+}
+
+// Keys in order, recursively: the reply must keep the compact JSON's order, which deepEqual ignores.
+const keyOrder = (value) => JSON.stringify(value, (key, v) =>
+  v && typeof v === 'object' && !Array.isArray(v) ? Object.entries(v) : v);
+
+test('the sample pack arrives exactly as the checker prints it', async () => {
+  const sample = requiredEnv('PELU_SAMPLE_PACK');
+  const expected = check(sample);
+  assert.equal(expected.ok, true, expected.error);
+  const reply = await app.invoke('load_pack_from_path', { path: sample, ignored: true });
+  assert.equal(reply.ok, true, reply.error);
+  assert.deepEqual(reply.value, expected.value);
+  assert.equal(keyOrder(reply.value), keyOrder(expected.value));
+});
+
+test('a broken pack is rejected with exactly the checker\'s message', async (t) => {
+  const notZip = join(home, 'notes.pelupack.zip');
+  writeFileSync(notZip, 'this is a text file, not an archive\n');
+  const cases = [
+    ['a text file', notZip],
+    ['a missing file', join(home, 'missing.pelupack.zip')],
+    ['a folder', home],
+    ['an empty path', ''],
+  ];
+  for (const [name, path] of cases) {
+    await t.test(name, async () => {
+      const expected = check(path);
+      assert.equal(expected.ok, false);
+      assert.notEqual(expected.error, '');
+      assert.deepEqual(await app.invoke('load_pack_from_path', { path }), expected);
+    });
+  }
+});
+
+test('a path that is not a string is rejected with a text naming path and the command', async (t) => {
+  for (const [name, args] of [['a number', { path: 42 }], ['null', { path: null }], ['an object', { path: {} }], ['missing', {}]]) {
+    await t.test(name, async () => {
+      const reply = await app.invoke('load_pack_from_path', args);
+      assert.equal(reply.ok, false);
+      assert.match(reply.error, /\bpath\b/);
+      assert.match(reply.error, /load_pack_from_path/);
+    });
+  }
+});

@@ -1,0 +1,109 @@
+// The pet window as the window manager sees it, and the page's permission table.
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import {
+  SCREEN, findWindows, geometry, launchStillPet, makeHome, netWmState, property, removeHome, requiredEnv,
+  settledGeometry, startDesktop, TITLE,
+} from './lib/index.mjs';
+
+const COMPACT = 224;
+let desktop;
+let app;
+let home;
+
+before(async () => {
+  desktop = await startDesktop({ compositor: true });
+  home = makeHome();
+  app = await launchStillPet({ desktop, binary: requiredEnv('PELU_APP_AUTOMATION'), home, pack: requiredEnv('PELU_SAMPLE_PACK') });
+});
+
+after(async () => {
+  await app?.quit();
+  await desktop?.stop();
+  if (home) removeHome(home);
+});
+
+// Everything a refused request must leave as it was.
+async function windowFacts() {
+  return {
+    geometry: await geometry(desktop.env, app.windowId),
+    state: (await netWmState(desktop.env, app.windowId)).sort(),
+    motif: await property(desktop.env, app.windowId, '_MOTIF_WM_HINTS'),
+    windows: await findWindows(desktop.env, { name: '.*', pid: app.pid }),
+  };
+}
+
+// The failure text with the operation's name taken out: one form for every refusal.
+const textForm = (text, cmd) => text.replaceAll(cmd, '<cmd>');
+
+test('the window is undecorated, above others and out of taskbar and pager', async () => {
+  // flags, functions, decorations, ...: flag 0x2 says the decorations field counts, and it is 0.
+  const motif = (await property(desktop.env, app.windowId, '_MOTIF_WM_HINTS'))?.split(/,\s*/).map(Number);
+  assert.ok(motif && (motif[0] & 2) && motif[2] === 0, `_MOTIF_WM_HINTS ${motif}`);
+  const state = await netWmState(desktop.env, app.windowId);
+  for (const hint of ['_NET_WM_STATE_ABOVE', '_NET_WM_STATE_SKIP_TASKBAR', '_NET_WM_STATE_SKIP_PAGER']) {
+    assert.ok(state.includes(hint), `${hint} missing from ${state}`);
+  }
+  assert.equal(await property(desktop.env, app.windowId, '_NET_WM_NAME'), `"${TITLE}"`);
+});
+
+test('the window is 224 x 224 and centred on the screen', async () => {
+  assert.deepEqual(await settledGeometry(desktop.env, app.windowId), {
+    x: (SCREEN.width - COMPACT) / 2, y: (SCREEN.height - COMPACT) / 2, width: COMPACT, height: COMPACT,
+  });
+});
+
+test('a screenshot of the running window', async () => {
+  const dir = requiredEnv('PELU_E2E_ARTIFACTS');
+  mkdirSync(dir, { recursive: true });
+  await desktop.screenshot(join(dir, 'pet-window.png'));
+});
+
+test('window.set_size resizes the X window, growing and shrinking', async (t) => {
+  for (const size of [{ width: 300, height: 260 }, { width: 160, height: 120 }, { width: 260, height: 650 }, { width: COMPACT, height: COMPACT }]) {
+    await t.test(`${size.width} x ${size.height}`, async () => {
+      assert.deepEqual(await app.invoke('window.set_size', size), { ok: true, value: null });
+      const { width, height } = await settledGeometry(desktop.env, app.windowId);
+      assert.deepEqual({ width, height }, size);
+      assert.deepEqual(await app.invoke('window.inner_size'), { ok: true, value: size });
+    });
+  }
+});
+
+const REFUSED = [
+  ['window.set_always_on_top', { alwaysOnTop: false }],
+  ['window.set_decorations', { decorations: true }],
+  ['window.minimize', {}],
+  ['window.hide', {}],
+  ['dialog.message', { message: 'hello', title: 'hello' }],
+  ['webview.create', { label: 'second', url: 'https://example.com/' }],
+];
+
+test('operations outside the permission table are refused and change nothing', async (t) => {
+  const before = await windowFacts();
+  const forms = new Set();
+  for (const [cmd, args] of REFUSED) {
+    await t.test(cmd, async () => {
+      const reply = await app.invoke(cmd, args);
+      assert.equal(reply.ok, false, `${cmd} was carried out`);
+      assert.ok(reply.error.includes(cmd), `"${reply.error}" does not name ${cmd}`);
+      forms.add(textForm(reply.error, cmd));
+      assert.deepEqual(await windowFacts(), before);
+    });
+  }
+  assert.equal(forms.size, 1, `refusals differ in form: ${[...forms]}`);
+});
+
+test('unknown commands are refused, unlike operations the table leaves out', async (t) => {
+  const refusedForm = textForm((await app.invoke(...REFUSED[0])).error, REFUSED[0][0]);
+  for (const cmd of ['no.such.command', 'Load_pack_from_path', 'window.Set_size']) {
+    await t.test(JSON.stringify(cmd), async () => {
+      const reply = await app.invoke(cmd, {});
+      assert.equal(reply.ok, false);
+      assert.ok(reply.error.includes(cmd), `"${reply.error}" does not name ${cmd}`);
+      assert.notEqual(textForm(reply.error, cmd), refusedForm);
+    });
+  }
+});
