@@ -394,6 +394,8 @@ std::expected<Manifest, std::string> read_manifest(std::string_view json) {
   if (!Json::sax_parse(first, last, &reader, Json::input_format_t::json, /*strict=*/true)) {
     return std::unexpected(reader.error());
   }
+  // nlohmann takes a NUL byte for the end of the text; whatever follows it must not pass.
+  if (!mark.reached_end) return std::unexpected("unexpected NUL byte after the object" + position_text(json, mark.consumed));
   return reader.take();
 }
 
