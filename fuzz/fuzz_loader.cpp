@@ -11,6 +11,7 @@
 
 #include "pack/json_writer.hpp"
 #include "pack/loader.hpp"
+#include "pack_mutator.hpp"
 
 namespace {
 
@@ -35,4 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string reply = pelu::pack::loaded_pack_json(std::move(*pack));
   if (!nlohmann::json::accept(reply)) fail("reply is not JSON", reply);
   return 0;
+}
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t max_size,
+                                              unsigned seed) {
+  return pelu::fuzz::mutate_pack(data, size, max_size, seed);
 }
