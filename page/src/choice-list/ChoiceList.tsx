@@ -1,4 +1,4 @@
-import { createPortal } from "preact/compat";
+import { render } from "preact";
 import { useLayoutEffect, useRef, useState } from "preact/hooks";
 import "./choice-list.css";
 import {
@@ -102,7 +102,54 @@ export function ChoiceList<T>({ value, options, ariaLabel, disabled = false, cla
     };
   }, [state.isOpen]);
 
+  // The list lives directly in the body, outside the panel's scrolling and clipping; it is created
+  // when it opens and removed when it closes.
   const listShown = state.isOpen && placement !== null;
+  useLayoutEffect(() => {
+    if (!listShown) return;
+    const list = document.createElement("div");
+    list.id = `${id}-listbox`;
+    list.className = "setting-select-menu";
+    list.setAttribute("role", "listbox");
+    // Keeps the focus on the button, so its blur doesn't remove the list before the click lands.
+    list.addEventListener("mousedown", (event) => event.preventDefault());
+    document.body.append(list);
+    listRef.current = list;
+    return () => {
+      render(null, list);
+      list.remove();
+      listRef.current = null;
+    };
+  }, [listShown]);
+
+  useLayoutEffect(() => {
+    const list = listRef.current;
+    if (!list || !placement) return;
+    list.setAttribute("aria-label", ariaLabel);
+    list.style.top = `${placement.top}px`;
+    list.style.left = `${placement.left}px`;
+    list.style.width = `${placement.width}px`;
+    list.style.maxHeight = `${placement.maxHeight}px`;
+    render(
+      <>
+        {options.map((option, index) => (
+          <div
+            key={index}
+            id={`${id}-option-${index}`}
+            class={index === state.highlightedIndex ? "setting-select-option is-active" : "setting-select-option"}
+            role="option"
+            aria-selected={option.value === value ? "true" : "false"}
+            onPointerEnter={() => send({ type: "OptionPointerEnter", index })}
+            onClick={() => send({ type: "OptionClick", index })}
+          >
+            {option.label}
+          </div>
+        ))}
+      </>,
+      list,
+    );
+  });
+
   useLayoutEffect(() => {
     const list = listRef.current;
     const option = list?.querySelector<HTMLElement>(`#${id}-option-${state.highlightedIndex}`);
@@ -113,60 +160,25 @@ export function ChoiceList<T>({ value, options, ariaLabel, disabled = false, cla
   const label = options.length === 0 ? "選擇" : options[selectedIndex].label;
 
   return (
-    <>
-      <button
-        ref={buttonRef}
-        type="button"
-        class={buttonClass}
-        role="combobox"
-        aria-label={ariaLabel}
-        aria-haspopup="listbox"
-        aria-expanded={state.isOpen ? "true" : "false"}
-        aria-controls={`${id}-listbox`}
-        aria-activedescendant={state.isOpen ? `${id}-option-${state.highlightedIndex}` : undefined}
-        disabled={disabled}
-        onClick={() => send({ type: "ButtonClick" })}
-        onKeyDown={(event) => {
-          if (send({ type: "ButtonKeyDown", key: event.key })) event.preventDefault();
-        }}
-        onBlur={() => send({ type: "ButtonBlur" })}
-      >
-        <span>{label}</span>
-        <span class="setting-select-chevron" aria-hidden="true" />
-      </button>
-      {listShown &&
-        createPortal(
-          <div
-            ref={listRef}
-            id={`${id}-listbox`}
-            class="setting-select-menu"
-            role="listbox"
-            aria-label={ariaLabel}
-            style={{
-              top: `${placement.top}px`,
-              left: `${placement.left}px`,
-              width: `${placement.width}px`,
-              maxHeight: `${placement.maxHeight}px`,
-            }}
-            // Keeps the focus on the button, so its blur doesn't remove the list before the click lands.
-            onMouseDown={(event) => event.preventDefault()}
-          >
-            {options.map((option, index) => (
-              <div
-                key={index}
-                id={`${id}-option-${index}`}
-                class={index === state.highlightedIndex ? "setting-select-option is-active" : "setting-select-option"}
-                role="option"
-                aria-selected={option.value === value ? "true" : "false"}
-                onPointerEnter={() => send({ type: "OptionPointerEnter", index })}
-                onClick={() => send({ type: "OptionClick", index })}
-              >
-                {option.label}
-              </div>
-            ))}
-          </div>,
-          document.body,
-        )}
-    </>
+    <button
+      ref={buttonRef}
+      type="button"
+      class={buttonClass}
+      role="combobox"
+      aria-label={ariaLabel}
+      aria-haspopup="listbox"
+      aria-expanded={state.isOpen ? "true" : "false"}
+      aria-controls={`${id}-listbox`}
+      aria-activedescendant={state.isOpen ? `${id}-option-${state.highlightedIndex}` : undefined}
+      disabled={disabled}
+      onClick={() => send({ type: "ButtonClick" })}
+      onKeyDown={(event) => {
+        if (send({ type: "ButtonKeyDown", key: event.key })) event.preventDefault();
+      }}
+      onBlur={() => send({ type: "ButtonBlur" })}
+    >
+      <span>{label}</span>
+      <span class="setting-select-chevron" aria-hidden="true" />
+    </button>
   );
 }
