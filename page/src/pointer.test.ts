@@ -1,0 +1,201 @@
+import { beforeEach, describe, expect, test } from "vitest";
+import { PlayerController } from "./controller";
+import { FakeClock } from "./fake-clock";
+import { FakeShell } from "./fake-shell";
+import {
+  endDrag,
+  handleStageClick,
+  handleStageContextMenu,
+  handleStagePointerDown,
+  handleStagePointerMove,
+} from "./pointer";
+import { LAST_PACK_PATH_KEY } from "./settings";
+import { testAction, testPack } from "./test-pack";
+
+beforeEach(() => localStorage.clear());
+
+function setUp() {
+  localStorage.setItem(LAST_PACK_PATH_KEY, "/a.zip");
+  const clock = new FakeClock();
+  const host = new FakeShell();
+  const controller = new PlayerController({ clock, shell: host.shell });
+  controller.pack = testPack({ custom_actions: [testAction("wave"), testAction("jump"), testAction("spin")] });
+  return { clock, host, controller };
+}
+
+const at = (clientX: number, clientY: number, button = 0) => ({ button, clientX, clientY });
+
+async function startDrag(controller: PlayerController, clock: FakeClock) {
+  handleStagePointerDown(controller, at(100, 100));
+  handleStagePointerMove(controller, at(106, 100));
+  await clock.advance(0);
+}
+
+describe("press and move", () => {
+  const cases = [
+    { name: "5 px across is still a click", move: at(105, 100), drags: false },
+    { name: "5 px down is still a click", move: at(100, 95), drags: false },
+    { name: "6 px across drags", move: at(106, 100), drags: true },
+    { name: "6 px up drags", move: at(100, 94), drags: true },
+  ];
+  test.each(cases)("$name", async ({ move, drags }) => {
+    const { clock, host, controller } = setUp();
+    handleStagePointerDown(controller, at(100, 100));
+    handleStagePointerMove(controller, move);
+    expect(controller.isDragging).toBe(drags);
+    await clock.advance(0);
+    expect(host.argsOf("window.start_dragging")).toHaveLength(drags ? 1 : 0);
+  });
+
+  test("a secondary press records nothing and never drags", () => {
+    const { controller } = setUp();
+    handleStagePointerDown(controller, at(100, 100, 2));
+    handleStagePointerMove(controller, at(150, 150));
+    expect(controller.pressOrigin).toBeNull();
+    expect(controller.isDragging).toBe(false);
+  });
+
+  test("a second move while subscribing starts no second drag", async () => {
+    const { clock, host, controller } = setUp();
+    handleStagePointerDown(controller, at(100, 100));
+    handleStagePointerMove(controller, at(110, 100));
+    handleStagePointerMove(controller, at(120, 100));
+    await clock.advance(0);
+    expect(host.argsOf("window.listen")).toHaveLength(1);
+    expect(host.argsOf("window.start_dragging")).toHaveLength(1);
+  });
+
+  test("a drag start stops wandering and an action and wakes the character", async () => {
+    const { clock, controller } = setUp();
+    controller.playAction("wave", false);
+    controller.isWandering = true;
+    controller.isAsleep = true;
+    await clock.advance(3000);
+    await startDrag(controller, clock);
+    expect(controller).toMatchObject({ isWandering: false, isAsleep: false, activeAction: null, lastActivityAt: clock.now() });
+  });
+});
+
+describe("how a drag ends", () => {
+  test("220 ms after the last moved notification", async () => {
+    const { clock, host, controller } = setUp();
+    await startDrag(controller, clock);
+    for (let i = 0; i < 5; i++) {
+      await clock.advance(200);
+      host.emitMoved();
+    }
+    await clock.advance(219);
+    expect(controller.isDragging).toBe(true);
+    await clock.advance(1);
+    expect(controller.isDragging).toBe(false);
+    expect(host.subscriptions()).toBe(0);
+    // Later movement in the same gesture does not bring the drag back.
+    host.emitMoved();
+    await clock.advance(1000);
+    expect(controller.isDragging).toBe(false);
+  });
+
+  test("5000 ms after the start when the window never reports a move", async () => {
+    const { clock, host, controller } = setUp();
+    await startDrag(controller, clock);
+    await clock.advance(4999);
+    expect(controller.isDragging).toBe(true);
+    await clock.advance(1);
+    expect(controller.isDragging).toBe(false);
+    expect(host.subscriptions()).toBe(0);
+    expect(controller.lastActivityAt).toBe(clock.now());
+  });
+
+  const failures = ["window.listen", "window.start_dragging"];
+  test.each(failures)("at once when %s fails", async (failing) => {
+    const { clock, host, controller } = setUp();
+    host.failing.set(failing, "no");
+    await startDrag(controller, clock);
+    expect(controller.isDragging).toBe(false);
+    expect(controller.dragEndTimer).toBeNull();
+    expect(clock.pendingTimers()).toBe(0);
+  });
+
+  test("a release without a drag still marks activity, and only that", async () => {
+    const { clock, controller } = setUp();
+    controller.playAction("wave", false);
+    controller.isAsleep = true;
+    await clock.advance(500);
+    handleStagePointerDown(controller, at(1, 1));
+    endDrag(controller);
+    expect(controller).toMatchObject({ lastActivityAt: clock.now(), isAsleep: true, pressOrigin: null });
+    expect(controller.activeAction?.id).toBe("wave");
+  });
+});
+
+describe("clicks", () => {
+  test("the click that ends a drag is swallowed; the next one works", async () => {
+    const { clock, controller } = setUp();
+    controller.updateTrigger("wave", { onClick: true });
+    await startDrag(controller, clock);
+    endDrag(controller);
+    handleStageClick(controller);
+    expect(controller.activeAction).toBeNull();
+    handleStageClick(controller);
+    expect(controller.activeAction?.id).toBe("wave");
+  });
+
+  test("a click that never came cannot swallow a later click", async () => {
+    const { clock, controller } = setUp();
+    controller.updateTrigger("wave", { onClick: true });
+    await startDrag(controller, clock);
+    endDrag(controller);
+    handleStagePointerDown(controller, at(1, 1));
+    endDrag(controller);
+    handleStageClick(controller);
+    expect(controller.activeAction?.id).toBe("wave");
+  });
+
+  test("a click on a playing action only stops it", () => {
+    const { controller } = setUp();
+    controller.updateTrigger("wave", { onClick: true });
+    controller.playAction("jump");
+    handleStageClick(controller);
+    expect(controller.activeAction).toBeNull();
+  });
+
+  const picks = [
+    { draw: 0, expected: "wave" },
+    { draw: 0.49, expected: "wave" },
+    { draw: 0.5, expected: "spin" },
+    { draw: 0.99, expected: "spin" },
+  ];
+  test.each(picks)("with two click actions, draw $draw plays $expected, without marking activity twice", ({ draw, expected }) => {
+    const { clock, controller } = setUp();
+    controller.updateTrigger("wave", { onClick: true });
+    controller.updateTrigger("spin", { onClick: true });
+    controller.updateTrigger("jump", { onClick: "true" as unknown as boolean });
+    clock.scriptRandom(draw);
+    controller.idleFiredActions.add("x");
+    handleStageClick(controller);
+    expect(controller.activeAction?.id).toBe(expected);
+    expect(controller.idleFiredActions.size).toBe(0);
+  });
+
+  test("without a pack a click only resets the activity", async () => {
+    const { clock, controller } = setUp();
+    controller.pack = null;
+    await clock.advance(1000);
+    handleStageClick(controller);
+    expect(controller.lastActivityAt).toBe(clock.now());
+    expect(controller.activeAction).toBeNull();
+  });
+
+  test("the context menu toggles the panel, wakes the character and stops an action", () => {
+    const { controller } = setUp();
+    let prevented = 0;
+    const event = { preventDefault: () => prevented++ };
+    controller.playAction("wave");
+    controller.isAsleep = true;
+    handleStageContextMenu(controller, event);
+    expect(controller).toMatchObject({ panelOpen: true, isAsleep: false, activeAction: null });
+    handleStageContextMenu(controller, event);
+    expect(controller.panelOpen).toBe(false);
+    expect(prevented).toBe(2);
+  });
+});

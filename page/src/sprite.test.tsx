@@ -1,0 +1,154 @@
+import { render } from "preact";
+import { beforeEach, describe, expect, test } from "vitest";
+import { PlayerController } from "./controller";
+import { FakeClock } from "./fake-clock";
+import { FakeShell } from "./fake-shell";
+import type { LoadedPack } from "./pack";
+import { LAST_PACK_PATH_KEY, type PlayerSettings } from "./settings";
+import { Sprite, spriteView, startOneShotWatch } from "./sprite";
+import { testAction, testPack } from "./test-pack";
+
+beforeEach(() => localStorage.clear());
+
+function setUp(pack: LoadedPack | null = testPack({ custom_actions: [testAction("once", "one-shot", 1000), testAction("loop", "loop", 750)] })) {
+  localStorage.setItem(LAST_PACK_PATH_KEY, "/a.zip");
+  const clock = new FakeClock();
+  const controller = new PlayerController({ clock, shell: new FakeShell().shell });
+  controller.pack = pack;
+  return { clock, controller };
+}
+
+type State = Partial<Pick<PlayerController, "isDragging" | "isWandering" | "isAsleep" | "facingLeft">>;
+
+describe("which sheet shows", () => {
+  const cases: { name: string; state: State; settings?: Partial<PlayerSettings>; pack?: Partial<LoadedPack>; expected: [string, string, number, boolean] }[] = [
+    { name: "idle", state: {}, expected: ["idle", "sheet-idle", 3000, false] },
+    { name: "dragging outranks wandering", state: { isDragging: true, isWandering: true, facingLeft: true }, expected: ["dragging", "sheet-dragging", 800, false] },
+    { name: "dragging with the setting off", state: { isDragging: true }, settings: { useDragging: false }, expected: ["idle", "sheet-idle", 3000, false] },
+    { name: "dragging without a sheet", state: { isDragging: true }, pack: { dragging: null }, expected: ["idle", "sheet-idle", 3000, false] },
+    { name: "wandering left is mirrored", state: { isWandering: true, facingLeft: true }, expected: ["walking", "sheet-walking", 1200, true] },
+    { name: "wandering right", state: { isWandering: true }, expected: ["walking", "sheet-walking", 1200, false] },
+    { name: "wandering left with the setting off", state: { isWandering: true, facingLeft: true }, settings: { useWalking: false }, expected: ["idle", "sheet-idle", 3000, false] },
+    { name: "wandering left without a sheet", state: { isWandering: true, facingLeft: true }, pack: { walking: null }, expected: ["idle", "sheet-idle", 3000, false] },
+    { name: "wandering outranks sleep", state: { isWandering: true, isAsleep: true }, expected: ["walking", "sheet-walking", 1200, false] },
+    { name: "asleep", state: { isAsleep: true }, expected: ["sleeping", "sheet-sleeping", 4000, false] },
+    { name: "asleep with the setting off", state: { isAsleep: true }, settings: { sleeping: false }, expected: ["idle", "sheet-idle", 3000, false] },
+    { name: "asleep without a sheet", state: { isAsleep: true }, pack: { sleeping: null }, expected: ["idle", "sheet-idle", 3000, false] },
+    {
+      name: "a missing state duration falls back to idle's",
+      state: { isAsleep: true },
+      pack: { durations_ms: { idle: 2000 } as LoadedPack["durations_ms"] },
+      expected: ["sleeping", "sheet-sleeping", 2000, false],
+    },
+    { name: "no durations at all", state: {}, pack: { durations_ms: {} as LoadedPack["durations_ms"] }, expected: ["idle", "sheet-idle", 3000, false] },
+  ];
+  test.each(cases)("$name", ({ state, settings, pack, expected }) => {
+    const { controller } = setUp(testPack(pack));
+    Object.assign(controller, state);
+    controller.settings = { ...controller.settings, ...settings };
+    const view = spriteView(controller);
+    const [key, sheet, cycle, mirrored] = expected;
+    expect(view).toEqual({
+      key,
+      className: `sprite sprite-${key}`,
+      backgroundImage: `url("data:image/png;base64,${sheet}")`,
+      cycleDuration: cycle,
+      mirrored,
+    });
+  });
+
+  test("a custom action outranks every state; its classes name its playback", () => {
+    const { controller } = setUp();
+    controller.isDragging = true;
+    controller.playAction("once");
+    expect(spriteView(controller)).toMatchObject({ key: "action-1", className: "sprite sprite-custom-action sprite-once", backgroundImage: 'url("data:image/png;base64,sheet-once")', cycleDuration: 1000 });
+    controller.playAction("loop");
+    expect(spriteView(controller)).toMatchObject({ key: "action-2", className: "sprite sprite-custom-action", cycleDuration: 750 });
+  });
+
+  test("no pack: no image, default cycle", () => {
+    const { controller } = setUp(null);
+    expect(spriteView(controller)).toEqual({ key: "idle", className: "sprite sprite-idle", backgroundImage: undefined, cycleDuration: 3000, mirrored: false });
+  });
+});
+
+describe("the sprite element", () => {
+  function draw(controller: PlayerController, root: HTMLElement) {
+    render(<Sprite controller={controller} />, root);
+    return root.firstElementChild as HTMLElement;
+  }
+
+  test("its inline style carries the durations and the flip", () => {
+    const { controller } = setUp();
+    controller.playAction("loop");
+    const element = draw(controller, document.createElement("div"));
+    expect(element.style.getPropertyValue("--duration")).toBe("750ms");
+    expect(element.style.getPropertyValue("--quarter-duration")).toBe("187.5ms");
+    expect(element.style.transform).toBe("");
+    controller.activeAction = null;
+    controller.isWandering = true;
+    controller.facingLeft = true;
+    expect(draw(controller, element.parentElement!).style.transform).toBe("scaleX(-1)");
+  });
+
+  test("a new key makes a new element; a new pack under the same key keeps it", () => {
+    const { controller } = setUp();
+    const root = document.createElement("div");
+    const first = draw(controller, root);
+    controller.pack = testPack({ idle: "other-idle", durations_ms: { idle: 1000, walking: 1, sleeping: 1, dragging: 1 } });
+    const samePlace = draw(controller, root);
+    expect(samePlace).toBe(first);
+    expect(samePlace.style.getPropertyValue("--duration")).toBe("1000ms");
+    controller.isDragging = true;
+    controller.isDragging = false;
+    controller.isAsleep = true;
+    expect(draw(controller, root)).not.toBe(first);
+  });
+
+  test("two plays of the same action are two elements", () => {
+    const { controller } = setUp();
+    const root = document.createElement("div");
+    controller.playAction("loop");
+    const first = draw(controller, root);
+    controller.playAction("loop");
+    expect(draw(controller, root)).not.toBe(first);
+  });
+});
+
+describe("oneShotTimer", () => {
+  test("a one-shot action ends after its duration; a loop action never does", async () => {
+    const { clock, controller } = setUp();
+    startOneShotWatch(controller);
+    controller.playAction("once");
+    await clock.advance(999);
+    expect(controller.activeAction?.id).toBe("once");
+    await clock.advance(1);
+    expect(controller.activeAction).toBeNull();
+    controller.playAction("loop");
+    await clock.advance(600000);
+    expect(controller.activeAction?.id).toBe("loop");
+  });
+
+  test("stopped and played again: the second play runs its full duration", async () => {
+    const { clock, controller } = setUp();
+    startOneShotWatch(controller);
+    controller.playAction("once");
+    await clock.advance(600);
+    controller.resetActivity();
+    controller.playAction("once");
+    await clock.advance(600);
+    expect(controller.activeAction?.token).toBe(2);
+    await clock.advance(400);
+    expect(controller.activeAction).toBeNull();
+  });
+
+  test("the timer ends the action only", async () => {
+    const { clock, controller } = setUp();
+    startOneShotWatch(controller);
+    const lastActivity = controller.lastActivityAt;
+    controller.playAction("once", false);
+    await clock.advance(1000);
+    expect(controller.activeAction).toBeNull();
+    expect(controller.lastActivityAt).toBe(lastActivity);
+  });
+});
