@@ -137,8 +137,9 @@ ZipEntry inflation_bomb(std::string name, std::uint64_t declared) {
   return {std::move(name), deflated_zeros(4 * GIB), 8, 0, 0, declared};
 }
 
-// Room for the process's own heap and libzip's and zlib's buffers.
-constexpr std::uint64_t SMALL_CONSTANT = 16 * MIB;
+// Room for libzip's and zlib's buffers and for freed memory that glibc keeps in its heap rather
+// than returning it (up to its trim threshold, which grows to 32 MiB).
+constexpr std::uint64_t SLACK = 32 * MIB;
 
 struct BombCase {
   std::string name;
@@ -165,7 +166,9 @@ TEST(MemoryBounds, EntryInflatingToGigabytesStopsAtItsLimit) {
     });
     const ChildRun run = load_in_child(file);
     EXPECT_EQ(run.output, "檔案超過允許大小：" + c.entry) << c.name;
-    report("4 GiB inflation of " + c.entry, run, baseline, baseline + c.limit + SMALL_CONSTANT);
+    // Data past the declared size grows the buffer, and a growth copies: both buffers are briefly
+    // resident, so the bound is twice the limit, whatever the entry would inflate to.
+    report("4 GiB inflation of " + c.entry, run, baseline, baseline + 2 * (c.limit + 1) + SLACK);
   }
 }
 
@@ -180,8 +183,13 @@ std::vector<ZipEntry> maximal_pack(int action_count) {
   return entries;
 }
 
-// Base64 of the four state sheets and four action sheets at their limits.
-constexpr std::uint64_t MAXIMAL_BASE64 = (4 * SHEET_MAX_BYTES + 4 * ACTION_SHEET_MAX_BYTES) / 3 * 4;
+constexpr std::uint64_t base64_size(std::uint64_t bytes) { return (bytes + 2) / 3 * 4; }
+
+// The four state sheets and four action sheets at their limits, as base64.
+constexpr std::uint64_t MAXIMAL_BASE64 = 4 * base64_size(SHEET_MAX_BYTES) + 4 * base64_size(ACTION_SHEET_MAX_BYTES);
+
+// While the reply is written, the sheet being copied into it is also still in the pack.
+constexpr std::uint64_t ONE_SHEET = base64_size(SHEET_MAX_BYTES);
 
 TEST(MemoryBounds, MaximalPackPeaksBelowReplyPlusOneSheet) {
   const std::uint64_t baseline = baseline_rss();
@@ -190,7 +198,7 @@ TEST(MemoryBounds, MaximalPackPeaksBelowReplyPlusOneSheet) {
   ASSERT_TRUE(run.output.starts_with("reply:")) << run.output;
   EXPECT_GT(reply_size(run), MAXIMAL_BASE64);
   report("four 32 MiB states and four 16 MiB actions, reply " + std::to_string(reply_size(run) / MIB) + " MiB", run,
-         baseline, baseline + reply_size(run) + SHEET_MAX_BYTES + SMALL_CONSTANT);
+         baseline, baseline + reply_size(run) + ONE_SHEET + SLACK);
 }
 
 TEST(MemoryBounds, TwentyMaximalActionsFailOnTheTotalWithinTheSameBound) {
@@ -199,7 +207,7 @@ TEST(MemoryBounds, TwentyMaximalActionsFailOnTheTotalWithinTheSameBound) {
   const ChildRun run = load_in_child(file);
   EXPECT_EQ(run.output, "自訂動作圖片總大小超過 64 MiB");
   report("four 32 MiB states and twenty 16 MiB actions", run, baseline,
-         baseline + MAXIMAL_BASE64 + SHEET_MAX_BYTES + SMALL_CONSTANT);
+         baseline + MAXIMAL_BASE64 + ONE_SHEET + SLACK);
 }
 
 struct HugeCase {
@@ -236,7 +244,7 @@ TEST(MemoryBounds, HugeDirectoriesAndDeclaredSizesAnswerInSmallMemory) {
     const PackFile file(c.name, c.entries);
     const ChildRun run = load_in_child(file);
     EXPECT_TRUE(run.output.starts_with(c.answer)) << c.name << ": " << run.output;
-    report(c.name, run, baseline, baseline + 4 * SMALL_CONSTANT);
+    report(c.name, run, baseline, baseline + 2 * SLACK);
   }
 }
 
