@@ -26,6 +26,8 @@ export interface PanelOptions {
   packs?: Record<string, FakeReply>;
   dialog?: FakeReply[];
   viewport?: { width: number; height: number };
+  // Runs before the page's own script from the first panel opening on (the page is reloaded for it).
+  initScript?: () => void;
 }
 
 export async function openPanel(browser: Browser, pack: LoadedPack, options: PanelOptions = {}): Promise<Player> {
@@ -36,6 +38,10 @@ export async function openPanel(browser: Browser, pack: LoadedPack, options: Pan
     { storage, packs: { [PACK_PATH]: loads(pack), ...options.packs }, dialog: options.dialog },
     { viewport: options.viewport ?? { width: 260, height: 650 } },
   );
+  if (options.initScript) {
+    await player.page.addInitScript(options.initScript);
+    await player.page.reload();
+  }
   await player.page.locator(".sprite-idle").waitFor();
   await player.page.locator("section.stage").click({ button: "right" });
   await player.page.locator("section.panel .settings-list").waitFor();
