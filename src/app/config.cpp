@@ -1,0 +1,33 @@
+#include "app/config.hpp"
+
+#include "app/identity.hpp"
+#include "app/page_assets.hpp"
+#include "app/permissions.hpp"
+
+namespace pelu::app {
+
+shell::Config build_config() {
+  shell::WindowConfig pet;
+  pet.label = "pet";
+  pet.title = std::string(PRODUCT_NAME);
+  pet.page = "index.html";
+  pet.width = COMPACT_SIZE;
+  pet.height = COMPACT_SIZE;
+  pet.centred = true;
+  pet.resizable = false;
+  pet.decorated = false;
+  pet.transparent = true;
+  pet.always_on_top = true;
+  pet.skip_taskbar = true;
+  pet.visible = true;
+  pet.focused = true;
+
+  shell::Config config;
+  config.identity = {std::string(APPLICATION_ID), std::string(PRODUCT_NAME), std::string(VERSION)};
+  config.windows.push_back(std::move(pet));
+  config.assets = page_assets();
+  config.permissions = page_permissions();
+  return config;
+}
+
+}  // namespace pelu::app

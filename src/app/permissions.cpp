@@ -1,0 +1,31 @@
+#include "app/permissions.hpp"
+
+#include <array>
+#include <string_view>
+
+namespace pelu::app {
+
+shell::Permissions page_permissions() {
+  static constexpr std::array<std::string_view, 15> ALLOWED = {
+      // the default set: reading the own window, events, the application's identity
+      "window.label",
+      "window.outer_position",
+      "window.inner_size",
+      "window.scale_factor",
+      "window.available_monitors",
+      "window.primary_monitor",
+      "window.listen",
+      "window.unlisten",
+      "app.name",
+      "app.version",
+      // added: sizing and placement, dragging, the exit button, importing a pack
+      "window.set_size",
+      "window.set_position",
+      "window.start_dragging",
+      "window.close",
+      "dialog.open",
+  };
+  return {ALLOWED};
+}
+
+}  // namespace pelu::app

@@ -1,0 +1,69 @@
+#include "app/startup.hpp"
+
+#include <pthread.h>
+
+#include <cstring>
+#include <iostream>
+#include <optional>
+
+#include "app/config.hpp"
+#include "app/dispatcher.hpp"
+#include "shell/shell.hpp"
+
+namespace pelu::app {
+namespace {
+
+constexpr std::size_t CONFIG_THREAD_STACK_BYTES = 8'388'608;
+
+// The configuration thread's only output; read by the main thread after the join.
+struct ConfigBuild {
+  std::optional<shell::Config> config;
+};
+
+void* build_config_thread(void* data) {
+  auto& build = *static_cast<ConfigBuild*>(data);
+  try {
+    build.config = build_config();
+  } catch (...) {
+    build.config.reset();
+  }
+  return nullptr;
+}
+
+// The error text when the thread cannot start; nullopt once it has run.
+std::optional<std::string> run_config_thread(ConfigBuild& build) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  int error = pthread_attr_setstacksize(&attributes, CONFIG_THREAD_STACK_BYTES);
+  pthread_t thread;
+  if (error == 0) error = pthread_create(&thread, &attributes, build_config_thread, &build);
+  pthread_attr_destroy(&attributes);
+  if (error != 0) return std::strerror(error);
+  pthread_join(thread, nullptr);
+  return std::nullopt;
+}
+
+}  // namespace
+
+int run_application() {
+  shell::App app;
+  app.register_file_dialog();
+  app.register_dispatcher(dispatch);
+
+  ConfigBuild build;
+  if (auto error = run_config_thread(build)) {
+    std::cerr << "unable to create thread with 8MiB stack: " << *error << '\n';
+    return EXIT_START_FAILED;
+  }
+  if (!build.config) {
+    std::cerr << "Pelu Pet Player: building the configuration failed\n";
+    return EXIT_START_FAILED;
+  }
+  if (auto ran = app.run(std::move(*build.config)); !ran) {
+    std::cerr << "Pelu Pet Player 啟動失敗: " << ran.error() << '\n';
+    return EXIT_START_FAILED;
+  }
+  return 0;
+}
+
+}  // namespace pelu::app

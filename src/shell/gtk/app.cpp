@@ -1,0 +1,36 @@
+// The application: toolkit start, the web context, the configured windows and the event loop.
+#include "shell/gtk/backend.hpp"
+
+namespace pelu::shell {
+
+App::App() : backend_(std::make_unique<Backend>()) {}
+
+App::~App() {
+  if (backend_->context) g_object_unref(backend_->context);
+}
+
+void App::register_file_dialog() { backend_->file_dialog = true; }
+
+void App::register_dispatcher(Dispatcher dispatcher) { backend_->dispatcher = std::move(dispatcher); }
+
+std::expected<void, std::string> App::run(Config config) {
+  Backend& backend = *backend_;
+  backend.config = std::move(config);
+  // Before the display opens: the window's class, and so its desktop entry, comes from it.
+  g_set_prgname(backend.config.identity.identifier.c_str());
+  g_set_application_name(backend.config.identity.product_name.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("無法連接顯示器"));
+  gtk_window_set_default_icon_name(backend.config.identity.identifier.c_str());
+
+  auto context = gtk::create_web_context(backend);
+  if (!context) return std::unexpected(context.error());
+  backend.context = *context;
+#ifdef PELU_AUTOMATION
+  gtk::allow_automation(backend);
+#endif
+  for (const WindowConfig& window : backend.config.windows) gtk::open_window(backend, window);
+  if (backend.open_windows > 0) gtk_main();
+  return {};
+}
+
+}  // namespace pelu::shell

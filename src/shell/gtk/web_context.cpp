@@ -1,0 +1,59 @@
+// The web context: a persistent per-user profile and the private origin pelu://app/ serving the page files.
+#include <string>
+#include <string_view>
+
+#include "shell/gtk/backend.hpp"
+
+namespace pelu::shell::gtk {
+namespace {
+
+constexpr std::string_view ORIGIN = "pelu://app/";
+
+void fail_request(WebKitURISchemeRequest* request, const std::string& text) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text.c_str());
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+// Serves only the asset table of its own host; the scheme carries no commands.
+void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
+  const auto& backend = *static_cast<const App::Backend*>(data);
+  const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
+  if (!uri.starts_with(ORIGIN)) return fail_request(request, "只提供 pelu://app/ 的頁面檔案");
+  const Asset* asset = find_asset(backend.config.assets, webkit_uri_scheme_request_get_path(request));
+  if (!asset) return fail_request(request, "頁面檔案不存在");
+  auto bytes = decompress_asset(*asset);
+  if (!bytes) return fail_request(request, bytes.error());
+
+  auto* owned = new std::string(std::move(*bytes));
+  GBytes* body = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  const std::string media_type(asset->media_type);
+  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(g_bytes_get_size(body)), media_type.c_str());
+  g_object_unref(stream);
+  g_bytes_unref(body);
+}
+
+}  // namespace
+
+std::expected<WebKitWebContext*, std::string> create_web_context(App::Backend& backend) {
+  // The same folder on every run, so the page finds its local storage again.
+  char* root = g_build_filename(g_get_user_data_dir(), backend.config.identity.identifier.c_str(), nullptr);
+  char* data = g_build_filename(root, "data", nullptr);
+  char* cache = g_build_filename(root, "cache", nullptr);
+  WebKitWebsiteDataManager* profile =
+      webkit_website_data_manager_new("base-data-directory", data, "base-cache-directory", cache, nullptr);
+  g_free(cache);
+  g_free(data);
+  g_free(root);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(profile);
+  g_object_unref(profile);
+  if (!context) return std::unexpected(std::string("無法建立網頁內容環境"));
+
+  webkit_web_context_register_uri_scheme(context, "pelu", serve_asset, &backend, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "pelu");
+  return context;
+}
+
+}  // namespace pelu::shell::gtk
