@@ -1,12 +1,13 @@
 // Writes the seed corpora of the fuzz targets: small test-like manifests and packs, and the
 // sample pack with its manifest when it exists. Usage: pelu-fuzz-seeds OUT_DIR [SAMPLE_PACK]
 #include <zip.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zip_bytes.hpp"
@@ -88,27 +89,44 @@ bool write_file(const fs::path& path, const std::string& bytes) {
   return static_cast<bool>(out);
 }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The sample's manifest seeds the manifest target; a damaged sample simply gives none.
-std::string manifest_of(const fs::path& pack) {
+// The sample pack with each sheet cut to its first bytes: its names and manifest, small enough
+// for the fuzzer (which caps inputs at 1 MiB). Empty when the sample cannot be read.
+std::vector<ZipEntry> shrunk_sample(const fs::path& pack) {
+  constexpr std::size_t SHEET_PREFIX = 64;
   int error = 0;
   zip_t* archive = zip_open(pack.c_str(), ZIP_RDONLY, &error);
   if (!archive) return {};
-  std::string text;
-  zip_stat_t stat;
-  if (zip_stat(archive, "manifest.json", 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) && stat.size < (1u << 20)) {
-    if (zip_file_t* file = zip_fopen(archive, "manifest.json", 0)) {
-      text.resize(stat.size);
-      if (zip_fread(file, text.data(), text.size()) != static_cast<zip_int64_t>(text.size())) text.clear();
-      zip_fclose(file);
-    }
+  std::vector<ZipEntry> entries;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+    const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+    if (!name || !file) continue;
+    const bool whole = std::string_view(name) == "manifest.json";
+    std::string content(whole ? (1u << 20) : SHEET_PREFIX, '\0');
+    const zip_int64_t got = zip_fread(file, content.data(), content.size());
+    zip_fclose(file);
+    content.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    entries.push_back(whole ? deflated_entry(name, content) : stored_entry(name, content));
   }
   zip_discard(archive);
-  return text;
+  return entries;
+}
+
+std::string manifest_of(const std::vector<ZipEntry>& entries) {
+  for (const ZipEntry& e : entries)
+    if (e.name == "manifest.json" && e.method == 8) {
+      z_stream z{};
+      std::string out(e.uncompressed_size, '\0');
+      if (inflateInit2(&z, -15) != Z_OK) return {};
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(e.data.data()));
+      z.avail_in = static_cast<uInt>(e.data.size());
+      z.next_out = reinterpret_cast<Bytef*>(out.data());
+      z.avail_out = static_cast<uInt>(out.size());
+      const int rc = inflate(&z, Z_FINISH);
+      inflateEnd(&z);
+      return rc == Z_STREAM_END ? out : std::string();
+    }
+  return {};
 }
 
 }  // namespace
@@ -126,8 +144,9 @@ int main(int argc, char** argv) {
   for (const auto& [name, text] : MANIFESTS) ok &= write_file(manifests / name, text);
   for (const auto& [name, entries] : packs()) ok &= write_file(loader / name, zip_archive(entries));
   if (argc > 2 && fs::is_regular_file(argv[2])) {
-    ok &= write_file(loader / "sample", read_file(argv[2]));
-    if (const std::string text = manifest_of(argv[2]); !text.empty()) ok &= write_file(manifests / "sample", text);
+    const std::vector<ZipEntry> sample = shrunk_sample(argv[2]);
+    if (!sample.empty()) ok &= write_file(loader / "sample", zip_archive(sample));
+    if (const std::string text = manifest_of(sample); !text.empty()) ok &= write_file(manifests / "sample", text);
   }
   if (!ok) std::fprintf(stderr, "could not write the seeds under %s\n", argv[1]);
   return ok ? 0 : 1;
