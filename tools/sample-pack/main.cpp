@@ -1,0 +1,82 @@
+// pelu-make-sample-pack OUTPUT_ZIP ICON_DIR: draws the sample character and writes its pack and
+// the application icons, the same bytes on every run.
+#include "archive.hpp"
+#include "icon.hpp"
+#include "manifest.hpp"
+#include "pack_contents.hpp"
+#include "sheet.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+namespace fs = std::filesystem;
+using namespace pelu::sample;
+
+namespace {
+
+constexpr const char* APP_ID = "com.pelu.PetPlayer";
+
+std::expected<std::vector<ArchiveEntry>, std::string> pack_entries() {
+    const std::vector<SampleAction> actions = sample_actions();
+    const std::string manifest = manifest_text(actions);
+
+    std::vector<ArchiveEntry> entries;
+    entries.push_back({"manifest.json", Bytes(manifest.begin(), manifest.end()), true});
+    auto add_sheet = [&](const std::string& entry, const Frames& frames) -> std::expected<void, std::string> {
+        auto png = render_sheet(frames);
+        if (!png) return std::unexpected(entry + ": " + png.error());
+        entries.push_back({entry, std::move(*png)});
+        return {};
+    };
+    for (const StateSheet& sheet : state_sheets()) {
+        if (auto added = add_sheet(sheet.entry, sheet.frames()); !added) return std::unexpected(added.error());
+    }
+    for (const SampleAction& action : actions) {
+        if (auto added = add_sheet(action_entry(action), action.frames()); !added) return std::unexpected(added.error());
+    }
+    return entries;
+}
+
+std::expected<void, std::string> write_file(const fs::path& path, const Bytes& data) {
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    if (error) return std::unexpected(path.parent_path().string() + ": " + error.message());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    out.close();
+    if (!out) return std::unexpected(path.string() + ": write failed");
+    return {};
+}
+
+std::expected<void, std::string> write_icons(const fs::path& icon_dir) {
+    for (int size : ICON_SIZES) {
+        auto png = render_icon(size);
+        if (!png) return std::unexpected(std::to_string(size) + " px icon: " + png.error());
+        const std::string edge = std::to_string(size);
+        const fs::path path = icon_dir / "hicolor" / (edge + "x" + edge) / "apps" / (std::string(APP_ID) + ".png");
+        if (auto written = write_file(path, *png); !written) return written;
+    }
+    return {};
+}
+
+std::expected<void, std::string> make_sample(const std::string& pack_path, const fs::path& icon_dir) {
+    auto entries = pack_entries();
+    if (!entries) return std::unexpected(entries.error());
+    if (auto written = write_archive(pack_path, *entries); !written) return written;
+    return write_icons(icon_dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: pelu-make-sample-pack OUTPUT_ZIP ICON_DIR\n";
+        return 2;
+    }
+    if (auto made = make_sample(argv[1], argv[2]); !made) {
+        std::cerr << "pelu-make-sample-pack: " << made.error() << "\n";
+        return 1;
+    }
+    return 0;
+}
