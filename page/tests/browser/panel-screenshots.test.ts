@@ -1,0 +1,76 @@
+// Pictures of the panel as the user sees it, with the sample pack's own sheets, kept for a look by eye
+// (text legible, nothing clipped, no missing glyphs); the test itself checks that no text is cut.
+import { execFileSync } from "node:child_process";
+import { mkdirSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import type { Browser, Page } from "playwright-core";
+import type { LoadedPack } from "../../src/pack";
+import { launchChromium, openPlayer } from "./chromium";
+import { openPanel } from "./panel-rig";
+
+const pageDist = resolve(process.env.PELU_PAGE_DIST ?? "../build/page-dist");
+const shotDir = resolve(process.env.PELU_SCREENSHOT_DIR ?? join(pageDist, "../panel-screenshots"));
+const checker = resolve(pageDist, "../bin/pelupack-check");
+const samplePack = resolve("../samples/pelu-sample.pelupack.zip");
+
+let browser: Browser;
+let sample: LoadedPack;
+
+beforeAll(async () => {
+  sample = JSON.parse(execFileSync(checker, ["--json", samplePack], { encoding: "utf8", maxBuffer: 64 << 20 }));
+  mkdirSync(shotDir, { recursive: true });
+  browser = await launchChromium();
+});
+afterAll(async () => {
+  await browser?.close();
+});
+
+// Texts of the panel and of an open list that are wider than their box, and boxes outside the window.
+function clippedTexts(page: Page): Promise<string[]> {
+  return page.evaluate(() => {
+    const found: string[] = [];
+    const boxes = document.querySelectorAll<HTMLElement>(
+      "section.panel :is(h1, p, strong, small, span, button, label), [role=listbox] [role=option]",
+    );
+    for (const box of boxes) {
+      if (box.scrollWidth > box.clientWidth + 1) found.push(`cut: ${box.textContent}`);
+      const rect = box.getBoundingClientRect();
+      if (rect.left < 0 || rect.right > window.innerWidth) found.push(`off the window: ${box.textContent}`);
+    }
+    return found;
+  });
+}
+
+async function shoot(page: Page, name: string) {
+  await page.screenshot({ path: join(shotDir, `${name}.png`) });
+  expect(await clippedTexts(page), name).toEqual([]);
+}
+
+describe("panel screenshots", () => {
+  test("without a pack, 260 × 420", async () => {
+    const player = await openPlayer(browser, {}, { viewport: { width: 260, height: 420 } });
+    await player.page.locator("section.panel .empty-state").waitFor();
+    await shoot(player.page, "panel-empty-260x420");
+    await player.page.locator("section.panel").evaluate((panel) => (panel.scrollTop = panel.scrollHeight));
+    await shoot(player.page, "panel-empty-260x420-end");
+    await player.close();
+  });
+
+  test("with the sample pack, 260 × 650, top and end, and with a list open", async () => {
+    const player = await openPanel(browser, sample);
+    const { page } = player;
+    await shoot(page, "panel-sample-260x650");
+    await page.locator("section.panel").evaluate((panel) => (panel.scrollTop = panel.scrollHeight));
+    await shoot(page, "panel-sample-260x650-end");
+    await page.getByRole("combobox", { name: "跳舞 隨機間隔播放" }).click();
+    await page.getByRole("option", { name: "約 10 分鐘" }).hover();
+    await shoot(page, "panel-sample-260x650-list-open");
+    await page.keyboard.press("Escape");
+    await page.locator("section.panel").evaluate((panel) => (panel.scrollTop = 0));
+    await page.getByRole("combobox", { name: "閒置多久後睡著" }).focus();
+    await page.keyboard.press("ArrowDown");
+    await shoot(page, "panel-sample-260x650-sleep-list-keyboard");
+    await player.close();
+  });
+});
