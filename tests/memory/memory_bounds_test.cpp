@@ -117,12 +117,15 @@ void report(const std::string& what, const ChildRun& run, std::uint64_t baseline
 
 const std::string MINIMAL_MANIFEST = R"({"schema_version":"1.0","package_name":"cat"})";
 
+std::string action_id(int i) { return std::string("a").append(std::to_string(i)); }
+
 std::string manifest_with_actions(int count) {
   std::string actions;
   for (int i = 0; i < count; ++i) {
-    const std::string id = "a" + std::to_string(i);
+    const std::string id = action_id(i);
     if (i > 0) actions += ',';
-    actions += R"({"id":")" + id + R"(","display_name":"x","playback":"loop","duration_ms":500,"sprite_path":"sprites/actions/)" + id + R"(.png"})";
+    actions.append(R"({"id":")").append(id).append(R"(","display_name":"x","playback":"loop","duration_ms":500,)");
+    actions.append(R"("sprite_path":"sprites/actions/)").append(id).append(R"(.png"})");
   }
   return R"({"schema_version":"1.0","package_name":"cat","custom_actions":[)" + actions + "]}";
 }
@@ -179,7 +182,7 @@ std::vector<ZipEntry> maximal_pack(int action_count) {
   for (const char* name : {"idle", "sleeping", "walking", "dragging"})
     entries.push_back(renamed(state, std::string("sprites/") + name + ".png"));
   for (int i = 0; i < action_count; ++i)
-    entries.push_back(renamed(action, "sprites/actions/a" + std::to_string(i) + ".png"));
+    entries.push_back(renamed(action, "sprites/actions/" + action_id(i) + ".png"));
   return entries;
 }
 
