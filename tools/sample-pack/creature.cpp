@@ -23,6 +23,7 @@ constexpr Colour BELLY = rgb(0xeefbe4);
 constexpr Colour FOOT = rgb(0x7fc07f);
 constexpr Colour EAR_INNER = rgb(0xf6b8c4);
 constexpr Colour EYE = rgb(0x21302a);
+constexpr Colour SHINE = rgb(0xffffff);
 constexpr Colour CHEEK = rgb(0xff8fa6);
 constexpr Colour MOUTH = rgb(0x7a2f3e);
 constexpr Colour TONGUE = rgb(0xff8c9f);
@@ -174,7 +175,7 @@ void draw_eye(const Canvas& canvas, const Pose& pose, double cx, double cy) {
         if (canvas.detail.highlights) {
             const double hx = cx + pose.look_x, hy = top + ry * squeeze + pose.look_y;
             ellipse_path(cr, hx + 3.5 * s, hy - 5 * s * squeeze, 4 * s, 4.5 * s * squeeze);
-            set(cr, rgb(0xffffff));
+            set(cr, SHINE);
             cairo_fill(cr);
             if (pose.eyes == Eyes::open) {
                 ellipse_path(cr, hx - 3.5 * s, hy + 5 * s, 2 * s, 2 * s);

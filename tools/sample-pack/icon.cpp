@@ -10,11 +10,11 @@ namespace {
 
 Detail detail_for(int size) {
     if (size <= 16) {
-        return {.outline = 0, .eye_scale = 1.35, .belly = false, .cheeks = false, .mouth = false,
+        return {.eye_scale = 1.35, .belly = false, .cheeks = false, .mouth = false,
                 .sprout = false, .paws = false, .highlights = false};
     }
     if (size <= 24) {
-        return {.outline = 0, .eye_scale = 1.3, .belly = false, .cheeks = false, .mouth = true,
+        return {.eye_scale = 1.3, .belly = false, .cheeks = false, .mouth = true,
                 .sprout = true, .paws = false, .highlights = false};
     }
     return Detail{};

@@ -30,7 +30,7 @@ struct Pose {
     double tilt = 0;     // radians, clockwise, about the pivot
     Pivot pivot = Pivot::feet;
     double face_x = 0;   // turns the face towards where the character looks
-    double look_x = 0;   // pupils within the eyes
+    double look_x = 0;   // gaze: moves the shine within the eyes
     double look_y = 0;
     Eyes eyes = Eyes::open;
     Mouth mouth = Mouth::smile;
