@@ -64,7 +64,7 @@ TEST(LoadedPackJson, ReservesTheExactLengthOnce) {
   for (LoadedPack each : {pack, named("")}) {
     const std::string json = loaded_pack_json(std::move(each));
     EXPECT_EQ(json.capacity(), json.size());  // any miscount shows as a larger capacity
-    EXPECT_NO_THROW(static_cast<void>(nlohmann::json::parse(json)));
+    EXPECT_TRUE(nlohmann::json::accept(json));
   }
 }
 

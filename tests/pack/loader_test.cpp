@@ -150,7 +150,6 @@ TEST(LoadPack, ManifestAndStateSheetChecksInTheirOrder) {
 }
 
 TEST(LoadPack, CustomActionChecksInTheirOrder) {
-  const auto with_action = [](Json action) { return [=](fx::PackFiles& f) { add_action(f, action); }; };
   const auto with = [](std::string key, Json value) {
     return [=](fx::PackFiles& f) {
       Json action = fx::action_json("wave");
