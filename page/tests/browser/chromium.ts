@@ -59,12 +59,20 @@ export interface OpenOptions {
   // Installs Playwright's clock before the page loads, at this wall time, paused.
   clockAt?: number;
   viewport?: { width: number; height: number };
+  // Replaces Math.random with these draws, used in turn and then repeated from the start.
+  random?: number[];
 }
 
 export async function openPlayer(browser: Browser, config: FakeHostConfig, options: OpenOptions = {}): Promise<Player> {
   const context = await browser.newContext({ viewport: options.viewport ?? { width: 224, height: 224 } });
   await servePage(context);
   await context.addInitScript(installFakeHost, config);
+  if (options.random) {
+    await context.addInitScript((draws: number[]) => {
+      let next = 0;
+      Math.random = () => draws[next++ % draws.length];
+    }, options.random);
+  }
   const page = await context.newPage();
   page.on("pageerror", (error) => console.error(`page error: ${error.message}`));
   if (options.clockAt !== undefined) {
