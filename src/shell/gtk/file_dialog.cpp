@@ -9,6 +9,7 @@ namespace pelu::shell::gtk {
 namespace {
 
 constexpr std::string_view COMMAND = "dialog.open";
+constexpr std::string_view FILTERS_EXPECTED = "含 name 與 extensions 的篩選清單";
 
 struct OpenDialog {
   Window* window;
@@ -19,7 +20,7 @@ std::expected<GtkFileFilter*, std::string> file_filter(const Value& filter) {
   auto name = string_argument(filter, COMMAND, "name");
   const Value* extensions = member(filter, "extensions");
   const auto* list = extensions ? std::get_if<Array>(&extensions->data) : nullptr;
-  if (!name || !list) return std::unexpected(invalid_argument_text(COMMAND, "filters", "{name, extensions} 的清單"));
+  if (!name || !list) return std::unexpected(invalid_argument_text(COMMAND, "filters", FILTERS_EXPECTED));
   GtkFileFilter* result = gtk_file_filter_new();
   gtk_file_filter_set_name(result, std::string(*name).c_str());
   for (const Value& extension : *list)
@@ -55,7 +56,7 @@ void open_file_dialog(Window& window, PendingRequest request) {
     resume_requests(window);
   };
   if (!title) return fail(title.error());
-  if (!list) return fail(invalid_argument_text(COMMAND, "filters", "{name, extensions} 的清單"));
+  if (!list) return fail(invalid_argument_text(COMMAND, "filters", FILTERS_EXPECTED));
 
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(std::string(*title).c_str(), window.window,
                                                              GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
