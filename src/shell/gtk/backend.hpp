@@ -75,6 +75,10 @@ void connect_bridge(Window& window, WebKitUserContentManager* manager);
 Value from_js(JSCValue* value);
 JSCValue* to_js(JSCContext* context, Value value);
 
+// WebKit carries a reply's objects to the page without their key order; each object also carries its
+// keys in order under this name, and a script in the page rebuilds the objects from it.
+inline constexpr const char* KEY_ORDER_PROPERTY = "__peluKeyOrder";
+
 void finish_request(Window& window, PendingRequest& request, Reply reply);
 // After an asynchronous answer: the next queued request may run.
 void resume_requests(Window& window);

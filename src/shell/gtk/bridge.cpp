@@ -1,4 +1,5 @@
 // The page's one channel: script messages with a reply, answered one at a time in arrival order.
+#include <string>
 #include <utility>
 
 #include "shell/gtk/backend.hpp"
@@ -74,6 +75,28 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   return TRUE;
 }
 
+// Runs before the page's own scripts, so every caller of postMessage gets objects in their order.
+void restore_key_order(WebKitUserContentManager* manager) {
+  const std::string source = std::string(R"js((() => {
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.pelu;
+  if (!handler) return;
+  const KEY = ")js") + KEY_ORDER_PROPERTY + R"js(";
+  const rebuild = (value) => {
+    if (Array.isArray(value)) return value.map(rebuild);
+    if (value === null || typeof value !== "object" || !Array.isArray(value[KEY])) return value;
+    const object = {};
+    for (const key of value[KEY]) object[key] = rebuild(value[key]);
+    return object;
+  };
+  const post = handler.postMessage.bind(handler);
+  Object.defineProperty(handler, "postMessage", { value: (message) => post(message).then(rebuild) });
+})();)js";
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
 }  // namespace
 
 PendingRequest::PendingRequest(PendingRequest&& other) noexcept
@@ -112,6 +135,7 @@ void resume_requests(Window& window) {
 }
 
 void connect_bridge(Window& window, WebKitUserContentManager* manager) {
+  restore_key_order(manager);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "pelu", nullptr);
   g_signal_connect(manager, "script-message-with-reply-received::pelu", G_CALLBACK(on_message), &window);
 }

@@ -81,11 +81,17 @@ JSCValue* to_js(JSCContext* context, Value value) {
           return result;
         } else {
           JSCValue* result = jsc_value_new_object(context, nullptr, nullptr);
+          GPtrArray* order = g_ptr_array_new_full(static_cast<guint>(item.size()), g_object_unref);
           for (auto& [name, element] : item) {
             JSCValue* js = to_js(context, std::move(element));
             jsc_value_object_set_property(result, name.c_str(), js);
             g_object_unref(js);
+            g_ptr_array_add(order, jsc_value_new_string(context, name.c_str()));
           }
+          JSCValue* keys = jsc_value_new_array_from_garray(context, order);
+          jsc_value_object_set_property(result, KEY_ORDER_PROPERTY, keys);
+          g_object_unref(keys);
+          g_ptr_array_unref(order);
           return result;
         }
       },
