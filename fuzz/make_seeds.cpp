@@ -28,7 +28,7 @@ const std::string FULL = R"({
   "custom_actions": [
     {"id": "wave", "display_name": "揮手", "playback": "loop", "duration_ms": 1200,
      "sprite_path": "sprites/actions/wave.png"},
-    {"id": "9lives", "display_name": "  nap ", "playback": "one-shot", "duration_ms": 60000,
+    {"id": "9lives", "display_name": "  \"nap\" \\ \u0001\u001f\b\f\n\r\t ", "playback": "one-shot", "duration_ms": 60000,
      "sprite_path": "sprites/actions/9lives.png", "extra": {}}
   ]
 })";
