@@ -62,15 +62,16 @@ export async function launchApp({ desktop, binary, home, page = 'pelu://app/', t
       // Asks for window.close as the page's exit button does, without waiting for a reply that may never
       // come; gives the exit status. The driver, left without a browser, goes too.
       async closeWindow() {
-        await session.execute(`window.webkit.messageHandlers.pelu.postMessage({ cmd: 'window.close', args: {} }).catch(() => {});`);
+        // The reply to this script can lose the race with the closing window; the exit status tells.
+        await session.execute(`window.webkit.messageHandlers.pelu.postMessage({ cmd: 'window.close', args: {} });`)
+          .catch(() => {});
         const status = await this.exitStatus();
         session.abandon();
         return status;
       },
-      // Ends the WebDriver session; the driver takes the program down with it.
+      // Ends the program the ordinary way (the driver's session end leaves the window open) and the driver.
       async quit() {
-        await session.close();
-        await waitFor('the program to end', () => existsSync(exitFile) || !alive(pid));
+        await this.closeWindow();
       },
       // Signals the program's main process only; its WebKit helpers are left to notice on their own.
       kill(signal = 'SIGKILL') {
@@ -82,14 +83,5 @@ export async function launchApp({ desktop, binary, home, page = 'pelu://app/', t
   } catch (e) {
     session.abandon();
     throw e;
-  }
-}
-
-function alive(pid) {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
   }
 }

@@ -1,4 +1,4 @@
-// A private X desktop: Xvfb on a free display, openbox, optionally xcompmgr.
+// A private X desktop: Xvfb on a free display, openbox, optionally xcompmgr, and a D-Bus session.
 // Every process started from here (and everything those start, WebKit's helpers included)
 // carries this run's token in its environment, so teardown can find and kill all of them,
 // whatever they did to their process group.
@@ -33,11 +33,11 @@ export async function waitFor(what, probe, { timeoutMs = 10000, intervalMs = 50 
 // Processes whose environment holds `entry` ("NAME=value"): this run's descendants, found by what they inherited.
 export function processesWithEnv(entry) {
   const pids = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name) || Number(name) === process.pid) continue;
     try {
-      const env = readFileSync(`/proc/${entry}/environ`, 'latin1').split('\0');
-      if (env.includes(entry)) pids.push(Number(entry));
+      const env = readFileSync(`/proc/${name}/environ`, 'latin1').split('\0');
+      if (env.includes(entry)) pids.push(Number(name));
     } catch {
       // gone already, or not ours to read
     }
@@ -73,6 +73,24 @@ function startDisplay(env) {
   });
 }
 
+// A session bus of our own; whatever it activates (the accessibility bus, say) inherits the run's token.
+function startSessionBus(env) {
+  return new Promise((resolve, reject) => {
+    const bus = spawn('dbus-run-session', ['--', 'sh', '-c', 'echo "$DBUS_SESSION_BUS_ADDRESS"; exec sleep infinity'],
+      { env, stdio: ['ignore', 'pipe', 'ignore'] });
+    let out = '';
+    bus.on('error', (e) => reject(new Error(`dbus-run-session could not start: ${e.message}`)));
+    bus.on('exit', (code, signal) => reject(new Error(`dbus-run-session exited (${code ?? signal}) before giving an address`)));
+    bus.stdout.on('data', (d) => {
+      out += d;
+      if (out.includes('\n')) {
+        bus.removeAllListeners('exit');
+        resolve(out.trim());
+      }
+    });
+  });
+}
+
 async function rootProperty(env, name) {
   const { stdout } = await execFileP('xprop', ['-root', name], { env });
   return stdout;
@@ -90,7 +108,7 @@ export async function startDesktop({ compositor = false } = {}) {
   try {
     const { xvfb, display } = await startDisplay(baseEnv);
     xvfb.removeAllListeners('exit');
-    const env = { ...baseEnv, DISPLAY: display, GDK_BACKEND: 'x11' };
+    const env = { ...baseEnv, DISPLAY: display, GDK_BACKEND: 'x11', DBUS_SESSION_BUS_ADDRESS: await startSessionBus(baseEnv) };
     spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
     await waitFor('openbox to manage the screen',
       async () => /window id/.test(await rootProperty(env, '_NET_SUPPORTING_WM_CHECK')));

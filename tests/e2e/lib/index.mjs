@@ -1,7 +1,7 @@
 // End-to-end test kit for the real program under a private X desktop.
 //
 //   import { startDesktop, launchApp, makeHome, geometry, pointer } from './lib/index.mjs';
-//   const desktop = await startDesktop({ compositor: true }); // Xvfb 1920x1080, openbox, xcompmgr
+//   const desktop = await startDesktop({ compositor: true }); // Xvfb 1920x1080, openbox, xcompmgr, D-Bus
 //   const app = await launchApp({ desktop, binary: requiredEnv('PELU_APP_AUTOMATION'), home: makeHome() });
 //   await app.invoke('window.set_size', { width: 300, height: 200 }); // -> { ok, value } | { ok: false, error }
 //   await app.run('return document.title');               // script in the page
@@ -10,8 +10,7 @@
 //   await desktop.screenshot('/tmp/shot.png');             // the whole screen, ImageMagick import
 //   await app.quit(); await desktop.stop();                // stop() kills every process the run started
 //
-// Run each test file inside its own D-Bus session: dbus-run-session -- node file.test.mjs.
-// One desktop per file keeps pointer tests of different files apart, so files can run in parallel.
+// One desktop per test file keeps pointer tests of different files apart, so files can run in parallel.
 export * from './desktop.mjs';
 export * from './app.mjs';
 export * from './x11.mjs';
