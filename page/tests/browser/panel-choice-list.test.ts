@@ -174,6 +174,49 @@ describe("choice lists in the panel", () => {
     await player.close();
   });
 
+  test("in a window too low for the whole list, the highlighted option is scrolled into view by the least amount", async () => {
+    const player = await openPanel(browser, twoActions, { viewport: { width: 260, height: 170 } });
+    const { page } = player;
+    await page.getByRole("combobox", { name: "動作 a 閒置多久後播放", exact: true }).focus();
+    await page.keyboard.press("ArrowDown");
+    // Where the highlighted option lies against the list's visible area, in whole pixels.
+    const view = () =>
+      listbox(page).evaluate((list) => {
+        const active = list.querySelector<HTMLElement>(".is-active")!.getBoundingClientRect();
+        const top = list.getBoundingClientRect().top + list.clientTop;
+        const bottom = top + list.clientHeight;
+        return {
+          scrollTop: list.scrollTop,
+          canScroll: list.scrollHeight - list.clientHeight,
+          fromTop: Math.round(active.top - top),
+          toBottom: Math.round(bottom - active.bottom),
+        };
+      });
+    const opened = await view();
+    expect(opened.canScroll).toBeGreaterThan(30);
+    expect(opened.scrollTop).toBe(0);
+    // "top" and "bottom": scrolled just enough to bring the option's edge to that edge of the list.
+    const steps: [string, "top" | "bottom" | "unscrolled"][] = [
+      ["End", "bottom"],
+      ["ArrowUp", "unscrolled"],
+      ["Home", "top"],
+      ["ArrowDown", "unscrolled"],
+      ["ArrowUp", "unscrolled"],
+      ["ArrowUp", "bottom"],
+    ];
+    let before = opened;
+    for (const [key, where] of steps) {
+      await page.keyboard.press(key);
+      const now = await view();
+      expect(now.fromTop >= 0 && now.toBottom >= 0, `${key}: option inside the list`).toBe(true);
+      if (where === "top") expect(now.fromTop, key).toBe(0);
+      if (where === "bottom") expect(now.toBottom, key).toBe(0);
+      if (where === "unscrolled") expect(now.scrollTop, key).toBe(before.scrollTop);
+      before = now;
+    }
+    await player.close();
+  });
+
   test("the pointer highlights an option on entering it", async () => {
     const player = await openPanel(browser, twoActions);
     const { page } = player;
