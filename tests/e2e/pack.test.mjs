@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { isDeepStrictEqual } from 'node:util';
 import { after, before, test } from 'node:test';
 import { launchApp, makeHome, removeHome, requiredEnv, startDesktop } from './lib/index.mjs';
 
@@ -23,22 +24,28 @@ after(async () => {
 });
 
 function check(path) {
-  const result = spawnSync(requiredEnv('PELUPACK_CHECK'), ['--json', path], { encoding: 'utf8' });
+  const result = spawnSync(requiredEnv('PELUPACK_CHECK'), ['--json', path], { encoding: 'utf8', maxBuffer: 512 * 1024 * 1024 });
   return result.status === 0 ? { ok: true, value: JSON.parse(result.stdout) } : { ok: false, error: result.stderr.trim() };
 }
 
-// Keys in order, recursively: the reply must keep the compact JSON's order, which deepEqual ignores.
-const keyOrder = (value) => JSON.stringify(value, (key, v) =>
-  v && typeof v === 'object' && !Array.isArray(v) ? Object.entries(v) : v);
+// Every object's keys in order, depth first. WebDriver's serialisation does not keep the order the
+// page sees, so the page takes it itself.
+const keyOrder = (v) => (Array.isArray(v) ? v.map(keyOrder)
+  : v && typeof v === 'object' ? Object.keys(v).map((k) => [k, keyOrder(v[k])]) : null);
+const PAGE_KEY_ORDER = `
+  const [path, done] = arguments;
+  const keyOrder = ${keyOrder.toString()};
+  window.webkit.messageHandlers.pelu.postMessage({ cmd: 'load_pack_from_path', args: { path, ignored: true } })
+    .then((value) => done(JSON.stringify(keyOrder(value))), (e) => done(String(e)));`;
 
-test('the sample pack arrives exactly as the checker prints it', async () => {
+test('the sample pack arrives exactly as the checker prints it, key order included', async () => {
   const sample = requiredEnv('PELU_SAMPLE_PACK');
   const expected = check(sample);
   assert.equal(expected.ok, true, expected.error);
   const reply = await app.invoke('load_pack_from_path', { path: sample, ignored: true });
   assert.equal(reply.ok, true, reply.error);
-  assert.deepEqual(reply.value, expected.value);
-  assert.equal(keyOrder(reply.value), keyOrder(expected.value));
+  assert.ok(isDeepStrictEqual(reply.value, expected.value), 'the reply differs from the checker\'s JSON');
+  assert.equal(await app.runAsync(PAGE_KEY_ORDER, [sample]), JSON.stringify(keyOrder(expected.value)));
 });
 
 test('a broken pack is rejected with exactly the checker\'s message', async (t) => {

@@ -29,13 +29,22 @@ after(async () => {
   if (home) removeHome(home);
 });
 
-// In-page: GET a path of the page's origin; status, media type and body.
-const FETCH = `
+// In-page: GET a path of the page's origin. The scheme's responses carry no headers a script can
+// read, so the media type is the one the engine gave the path when it loaded it into a frame.
+const SERVED = `
   const [path, done] = arguments;
-  fetch(path).then(async (r) => done({ status: r.status, type: r.headers.get('content-type'), body: await r.text() }),
-    (e) => done({ error: String(e) }));`;
-const get = (path) => app.runAsync(FETCH, [path]);
-const mediaType = (type) => type?.split(';')[0].trim();
+  fetch(path).then(async (response) => {
+    const body = await response.text();
+    const frame = document.createElement('iframe');
+    frame.onload = () => {
+      done({ status: response.status, type: frame.contentDocument?.contentType, body });
+      frame.remove();
+    };
+    frame.src = path;
+    document.body.append(frame);
+  }, (e) => done({ error: String(e) }));`;
+const get = (path) => app.runAsync(SERVED, [path]);
+const assetPath = (reference) => new URL(reference, 'pelu://app/index.html').pathname;
 
 test('the page is the document of pelu://app/', async () => {
   assert.equal(await app.session.url(), 'pelu://app/index.html');
@@ -45,7 +54,7 @@ test('the page is the document of pelu://app/', async () => {
 test('the document, its script and its style sheet are served', async () => {
   const index = await get('/index.html');
   assert.equal(index.status, 200);
-  assert.equal(mediaType(index.type), 'text/html');
+  assert.equal(index.type, 'text/html');
   const facts = await app.run(`
     const doc = new DOMParser().parseFromString(arguments[0], 'text/html');
     const roots = doc.querySelectorAll('#root');
@@ -67,13 +76,13 @@ test('the document, its script and its style sheet are served', async () => {
   });
   assert.equal(scripts.length, 1);
   assert.equal(scripts[0].type, 'module');
-  assert.match(scripts[0].src, /^\/assets\/[^/]+\.js$/);
+  assert.match(assetPath(scripts[0].src), /^\/assets\/[^/]+\.js$/);
   assert.equal(styles.length, 1);
-  assert.match(styles[0], /^\/assets\/[^/]+\.css$/);
-  for (const [path, type] of [[scripts[0].src, 'text/javascript'], [styles[0], 'text/css']]) {
+  assert.match(assetPath(styles[0]), /^\/assets\/[^/]+\.css$/);
+  for (const [path, type] of [[assetPath(scripts[0].src), 'text/javascript'], [assetPath(styles[0]), 'text/css']]) {
     const asset = await get(path);
     assert.equal(asset.status, 200, path);
-    assert.equal(mediaType(asset.type), type, path);
+    assert.equal(asset.type, type, path);
     assert.ok(asset.body.length > 0, `${path} is empty`);
   }
 });
@@ -84,7 +93,7 @@ test('unknown paths are answered with the document', async (t) => {
     await t.test(path, async () => {
       const reply = await get(path);
       assert.equal(reply.status, 200);
-      assert.equal(mediaType(reply.type), 'text/html');
+      assert.equal(reply.type, 'text/html');
       assert.equal(reply.body, index.body);
     });
   }

@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import {
   SCREEN, findWindows, geometry, launchStillPet, makeHome, netWmState, property, removeHome, requiredEnv,
-  settledGeometry, startDesktop, TITLE,
+  settledGeometry, sleep, startDesktop, TITLE,
 } from './lib/index.mjs';
 
 const COMPACT = 224;
@@ -90,6 +90,7 @@ test('operations outside the permission table are refused and change nothing', a
       assert.equal(reply.ok, false, `${cmd} was carried out`);
       assert.ok(reply.error.includes(cmd), `"${reply.error}" does not name ${cmd}`);
       forms.add(textForm(reply.error, cmd));
+      await sleep(100);
       assert.deepEqual(await windowFacts(), before);
     });
   }
