@@ -9,6 +9,8 @@
 namespace pelu::shell::gtk {
 namespace {
 
+constexpr guint CLOSE_DELAY_MS = 100;
+
 Value point(int x, int y) { return Object{{"x", x}, {"y", y}}; }
 Value extent(int width, int height) { return Object{{"width", width}, {"height", height}}; }
 
@@ -109,10 +111,12 @@ Reply unlisten(Window& window, std::string_view command, const Value& args) {
   return nullptr;
 }
 
-// Destroyed once the reply is on its way; the window closes without asking anyone.
+// Gone from the screen at once; destroyed, and with it the process ended, a moment later, so that the
+// reply and whatever the page's script sends in the same turn (a driver's result) still get out.
 Reply close(Window& window) {
-  g_idle_add_full(
-      G_PRIORITY_HIGH_IDLE,
+  gtk_widget_hide(GTK_WIDGET(window.window));
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, CLOSE_DELAY_MS,
       [](gpointer data) -> gboolean {
         gtk_widget_destroy(GTK_WIDGET(data));
         return G_SOURCE_REMOVE;
