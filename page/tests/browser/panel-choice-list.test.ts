@@ -57,7 +57,7 @@ async function rect(page: Page, selector: string) {
 }
 
 describe("choice lists in the panel", () => {
-  test("every list opens inside the window, clear of its button, and follows it when the panel scrolls", async () => {
+  test("every list opens inside the window, clear of its button, and follows a scroll of the panel and a resize", async () => {
     const player = await openPanel(browser, twoActions);
     const { page } = player;
     const names = ["閒置多久後睡著", "動作 a 閒置多久後播放", "動作 a 隨機間隔播放", "動作 b 閒置多久後播放", "動作 b 隨機間隔播放"];
@@ -83,6 +83,10 @@ describe("choice lists in the panel", () => {
     const before = await rect(page, "[role=listbox]");
     await page.locator("section.panel").evaluate((panel) => (panel.scrollTop = 10));
     await expect.poll(async () => (await rect(page, "[role=listbox]")).top).toBe(before.top - 10);
+
+    // A narrower window pulls the open list back inside its right edge.
+    await page.setViewportSize({ width: 220, height: 650 });
+    await expect.poll(async () => (await rect(page, "[role=listbox]")).right).toBe(220 - 8);
     await player.close();
   });
 
