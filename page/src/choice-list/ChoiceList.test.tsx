@@ -76,6 +76,16 @@ describe("ChoiceList", () => {
     expect(document.body.querySelector("[role=listbox]")).toBeNull();
   });
 
+  it("a new value while open moves the highlight to it", () => {
+    const { button } = draw(1);
+    openWith(button);
+    act(() => button.dispatchEvent(new KeyboardEvent("keydown", { key: "End", bubbles: true })));
+    expect(button.getAttribute("aria-activedescendant")).toMatch(/-option-3$/);
+    draw(3);
+    expect(button.getAttribute("aria-activedescendant")).toMatch(/-option-1$/);
+    expect(document.body.querySelector("[aria-selected=true]")!.textContent).toBe("3 分鐘");
+  });
+
   it("gives every control its own ids", () => {
     const second = document.createElement("div");
     document.body.append(second);
