@@ -25,9 +25,9 @@ const storedValue = (app) => app.run('return localStorage.getItem(arguments[0])'
 async function killMain(app) {
   app.kill('SIGKILL');
   assert.equal(await app.exitStatus(), 128 + 9);
+  app.session.abandon();
   await waitFor('the helpers of the killed program to end', () => app.processes().length === 0, { timeoutMs: 5000 })
     .catch(() => killProcesses(app.processes()));
-  app.session.abandon();
 }
 
 // Sets the value in one run, ends that run the given way, and reads the value in the next.
