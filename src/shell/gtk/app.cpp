@@ -16,10 +16,11 @@ void App::register_dispatcher(Dispatcher dispatcher) { backend_->dispatcher = st
 std::expected<void, std::string> App::run(Config config) {
   Backend& backend = *backend_;
   backend.config = std::move(config);
-  // Before the display opens: the window's class, and so its desktop entry, comes from it.
+  // Both parts of the window's class name the desktop entry; the first comes from the program name.
   g_set_prgname(backend.config.identity.identifier.c_str());
   g_set_application_name(backend.config.identity.product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("無法連接顯示器"));
+  gdk_set_program_class(backend.config.identity.identifier.c_str());
   gtk_window_set_default_icon_name(backend.config.identity.identifier.c_str());
 
   auto context = gtk::create_web_context(backend);

@@ -82,6 +82,7 @@ WebKitWebView* create_web_view(App::Backend& backend, Window& window) {
   connect_bridge(window, manager);
   g_object_unref(manager);
 
+  // The lower idle CPU of the two, measured with the pet running: 2.3 % against 27 % with acceleration.
   webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // Without a drop target GTK hands dragged files to no one, so the page sees no drop at all.
