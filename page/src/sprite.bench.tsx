@@ -1,0 +1,29 @@
+// Redrawing the stage with a maximal pack: a 1024 × 1024 sheet can reach a data URL of about
+// 44 million characters. Run with `npm run bench`.
+import { render } from "preact";
+import { bench, describe } from "vitest";
+import { PlayerController } from "./controller";
+import { FakeClock } from "./fake-clock";
+import { FakeShell } from "./fake-shell";
+import { Sprite, spriteView } from "./sprite";
+import { testPack } from "./test-pack";
+
+const HUGE = "A".repeat(44_000_000);
+const controller = new PlayerController({ clock: new FakeClock(), shell: new FakeShell().shell });
+controller.pack = testPack({ idle: HUGE, walking: HUGE.slice(1), sleeping: HUGE.slice(2), dragging: HUGE.slice(3) });
+const root = document.createElement("div");
+
+describe("sprite with 44 M-character sheets", () => {
+  bench("spriteView, same state", () => {
+    spriteView(controller);
+  });
+
+  bench("redraw, same state", () => {
+    render(<Sprite controller={controller} />, root);
+  });
+
+  bench("redraw, state change and back", () => {
+    controller.isWandering = !controller.isWandering;
+    render(<Sprite controller={controller} />, root);
+  });
+});
