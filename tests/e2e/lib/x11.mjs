@@ -62,7 +62,8 @@ export async function settledGeometry(env, id, { quietMs = 250, timeoutMs = 5000
 }
 
 export const pointer = {
-  moveTo: (env, x, y) => run(env, 'xdotool', ['mousemove', '--sync', x, y]),
+  // Not --sync: xdotool then waits for a motion that never comes when the pointer is already there.
+  moveTo: (env, x, y) => run(env, 'xdotool', ['mousemove', x, y]),
   down: (env, button = 1) => run(env, 'xdotool', ['mousedown', button]),
   up: (env, button = 1) => run(env, 'xdotool', ['mouseup', button]),
   async location(env) {
