@@ -1,6 +1,6 @@
 #include "pack/archive.hpp"
 
-#include <unistd.h>
+#include "pack/file_source.hpp"
 
 namespace pelu::pack {
 namespace {
@@ -10,12 +10,15 @@ std::string not_a_zip(zip_error_t* error) { return std::string("不是有效的 
 }  // namespace
 
 std::expected<Archive, std::string> open_archive_fd(int fd) {
-  int code = ZIP_ER_OK;
-  zip_t* archive = zip_fdopen(fd, 0, &code);
-  if (archive != nullptr) return Archive(archive);  // libzip owns fd from here on
-  close(fd);  // on failure libzip leaves fd untouched
   zip_error_t error;
-  zip_error_init_with_code(&error, code);
+  zip_error_init(&error);
+  zip_source_t* source = file_source_create(fd, &error);
+  zip_t* archive = source != nullptr ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+  if (archive != nullptr) {
+    zip_error_fini(&error);
+    return Archive(archive);
+  }
+  if (source != nullptr) zip_source_free(source);  // closes fd
   std::string message = not_a_zip(&error);
   zip_error_fini(&error);
   return std::unexpected(std::move(message));

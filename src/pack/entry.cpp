@@ -8,8 +8,8 @@
 namespace pelu::pack {
 namespace {
 
-// Small enough that inflated data is still in cache when libzip runs the CRC over it.
-constexpr std::size_t READ_CHUNK_BYTES = 256 * 1024;
+// Larger than the file source's read-ahead, so stored data goes straight into the entry's buffer.
+constexpr std::size_t READ_CHUNK_BYTES = 1024 * 1024;
 constexpr std::size_t MIN_GROWTH_BYTES = 64 * 1024;
 
 std::string missing(std::string_view name) { return std::string("角色包缺少必要檔案：").append(name); }

@@ -460,3 +460,47 @@ TEST(LoadPackFromPath, FindsOpensAndClosesTheFile) {
 
 }  // namespace
 }  // namespace pelu::pack
+
+namespace pelu::pack {
+namespace {
+
+std::string json_or_message(std::expected<LoadedPack, std::string> pack) {
+  return pack ? loaded_pack_json(std::move(*pack)) : pack.error();
+}
+
+// A file is read through its own source; it must answer exactly what the same bytes in memory do.
+TEST(LoadPackFromPath, ReadsAFileExactlyAsTheSameBytesInMemory) {
+  std::string pattern = fx::png_sheet(1024, 1024, 24);
+  for (std::uint32_t i = 0; pattern.size() < 3 * 1024 * 1024 + 5; ++i) {
+    pattern.push_back(static_cast<char>(i * 2654435761u >> 24));
+  }
+  fx::PackFiles large;
+  large.entries = {{"sprites/idle.png", pattern, false}, {"sprites/walking.png", pattern, true}};
+  add_action(large, fx::action_json("wave"));
+  std::string bad_crc = fx::pack_archive(large);
+  fx::set_crc(bad_crc, "sprites/walking.png", 1);
+  const std::string valid = fx::pack_archive(large);
+
+  struct SourceCase {
+    const char* name;
+    std::string archive;
+  };
+  const SourceCase cases[] = {
+      {"small pack", fx::pack_archive({})},
+      {"stored and deflated sheets past the read-ahead", valid},
+      {"CRC mismatch", bad_crc},
+      {"truncated", valid.substr(0, valid.size() - 30)},
+  };
+  const fx::TempDir dir;
+  for (const auto& c : cases) {
+    const auto path = dir.write("pack.pelupack.zip", c.archive);
+    const std::string from_file = json_or_message(load_pack_from_path(path.string()));
+    const std::string from_memory = json_or_message(load_pack_from_bytes(fx::as_bytes(c.archive)));
+    // Replies run to megabytes; on a mismatch the beginnings say enough.
+    EXPECT_TRUE(from_file == from_memory) << c.name << "\n  file:   " << from_file.substr(0, 120)
+                                          << "\n  memory: " << from_memory.substr(0, 120);
+  }
+}
+
+}  // namespace
+}  // namespace pelu::pack
