@@ -1,0 +1,62 @@
+import { beforeEach, describe, expect, test } from "vitest";
+import { mountApp } from "./app";
+import { PlayerController } from "./controller";
+import { FakeClock } from "./fake-clock";
+import { FakeShell } from "./fake-shell";
+import { LAST_PACK_PATH_KEY } from "./settings";
+import { testPack } from "./test-pack";
+
+beforeEach(() => localStorage.clear());
+
+function setUp(storedPath?: string) {
+  if (storedPath) localStorage.setItem(LAST_PACK_PATH_KEY, storedPath);
+  const host = new FakeShell();
+  const controller = new PlayerController({ clock: new FakeClock(), shell: host.shell });
+  const root = document.createElement("div");
+  mountApp(controller, root);
+  return { host, controller, root };
+}
+
+const nextDrawing = () => new Promise<void>((resolve) => queueMicrotask(resolve));
+
+describe("the page's top level", () => {
+  test("with the panel open: stage first, then the panel with the exit button, the error and the hint", async () => {
+    const { controller, root } = setUp();
+    const main = root.querySelector("main")!;
+    expect(main.className).toBe("player player-open");
+    expect(main.children[0].className).toBe("stage");
+    expect(main.children[0].getAttribute("aria-label")).toBe("Pelu 桌面夥伴");
+    expect([...main.children[0].children].map((child) => child.className)).toEqual(["sprite sprite-idle"]);
+    const panel = main.children[1];
+    expect(panel.className).toBe("panel");
+    expect(panel.querySelector(".error-message")).toBeNull();
+    controller.errorMessage = "壞掉了";
+    await nextDrawing();
+    const tail = [...panel.children].slice(-3).map((child) => [child.tagName, child.className, child.textContent]);
+    expect(tail).toEqual([
+      ["BUTTON", "exit-button", "結束程式"],
+      ["P", "error-message", "壞掉了"],
+      ["P", "panel-hint", "左鍵拖曳角色可移動；右鍵角色可開啟或收起設定。"],
+    ]);
+    expect(panel.querySelector(".error-message")!.getAttribute("role")).toBe("alert");
+    expect(panel.querySelector<HTMLButtonElement>(".exit-button")!.type).toBe("button");
+  });
+
+  test("the exit button asks the shell to close the window; a failure is ignored", async () => {
+    const { host, root } = setUp();
+    host.failing.set("window.close", "no");
+    root.querySelector<HTMLButtonElement>(".exit-button")!.click();
+    await nextDrawing();
+    expect(host.calls.map((call) => call.cmd)).toContain("window.close");
+  });
+
+  test("with a pack and the panel closed: only the stage, labelled with the pack's name", async () => {
+    const { controller, root } = setUp("/a.zip");
+    controller.pack = testPack();
+    await nextDrawing();
+    const main = root.querySelector("main")!;
+    expect(main.className).toBe("player");
+    expect(main.children).toHaveLength(1);
+    expect(main.children[0].getAttribute("aria-label")).toBe("測試角色 桌面夥伴");
+  });
+});
