@@ -116,6 +116,24 @@ describe("how a drag ends", () => {
     expect(clock.pendingTimers()).toBe(0);
   });
 
+  test("a release before the moved subscription is in place ends the drag without starting a native one", async () => {
+    const { clock, host, controller } = setUp();
+    let subscribe!: () => void;
+    const onMoved = host.shell.petWindow.onMoved;
+    host.shell.petWindow.onMoved = async (handler) => {
+      await new Promise<void>((resolve) => (subscribe = resolve));
+      return onMoved(handler);
+    };
+    handleStagePointerDown(controller, at(100, 100));
+    handleStagePointerMove(controller, at(120, 100));
+    endDrag(controller);
+    subscribe();
+    await clock.advance(0);
+    expect(host.argsOf("window.start_dragging")).toEqual([]);
+    expect(host.subscriptions()).toBe(0);
+    expect(controller).toMatchObject({ isDragging: false, movedSubscription: null, dragEndTimer: null });
+  });
+
   test("a release without a drag still marks activity, and only that", async () => {
     const { clock, controller } = setUp();
     controller.playAction("wave", false);
