@@ -34,8 +34,14 @@ function restartDragEndTimer(controller: PlayerController, ms: number): void {
   controller.dragEndTimer = controller.clock.setTimeout(() => endDrag(controller), ms);
 }
 
+// The drag in progress per controller, so that a late subscription reply can tell whether its own
+// drag is still the one going on.
+const currentDrag = new WeakMap<PlayerController, object>();
+
 export async function beginDrag(controller: PlayerController): Promise<void> {
   if (controller.isDragging) return;
+  const drag = {};
+  currentDrag.set(controller, drag);
   // Set before the first wait, so that a second move while subscribing starts no second drag.
   controller.isDragging = true;
   controller.suppressNextClick = true;
@@ -45,8 +51,9 @@ export async function beginDrag(controller: PlayerController): Promise<void> {
     const unsubscribe = await controller.shell.petWindow.onMoved(() => {
       restartDragEndTimer(controller, DRAG_SETTLE_MS);
     });
-    if (!controller.isDragging) {
-      // The drag ended while the subscription was being made.
+    if (currentDrag.get(controller) !== drag) {
+      // The drag ended while the subscription was being made: starting a native move now, with the
+      // button already up, would leave the window stuck to the pointer.
       void unsubscribe().catch(() => {});
       return;
     }
@@ -54,12 +61,13 @@ export async function beginDrag(controller: PlayerController): Promise<void> {
     restartDragEndTimer(controller, DRAG_FALLBACK_MS);
     await controller.shell.petWindow.startDragging();
   } catch {
-    endDrag(controller);
+    if (currentDrag.get(controller) === drag) endDrag(controller);
   }
 }
 
 // Also the release and cancel handler, with or without a drag in progress.
 export function endDrag(controller: PlayerController): void {
+  currentDrag.delete(controller);
   controller.pressOrigin = null;
   if (controller.dragEndTimer !== null) controller.clock.clearTimeout(controller.dragEndTimer);
   controller.dragEndTimer = null;
