@@ -72,6 +72,31 @@ test('window.set_size resizes the X window, growing and shrinking', async (t) =>
   }
 });
 
+// In-page: records every host event, still passing it on to the page's own receiver.
+const RECORD_EVENTS = `
+  window.__events = [];
+  const pageReceiver = window.__peluShellEvent;
+  window.__peluShellEvent = (name, payload) => { __events.push({ name, payload }); pageReceiver?.(name, payload); };`;
+
+test('window.set_position moves the X window and a moved subscriber hears of it until it unlistens', async () => {
+  await app.run(RECORD_EVENTS);
+  const { ok, value: id } = await app.invoke('window.listen', { event: 'moved' });
+  assert.ok(ok && typeof id === 'number', `listen replied ${id}`);
+  assert.deepEqual(await app.invoke('window.set_position', { x: 100, y: 80 }), { ok: true, value: null });
+  const { x, y } = await settledGeometry(desktop.env, app.windowId);
+  assert.deepEqual({ x, y }, { x: 100, y: 80 });
+  assert.deepEqual(await app.invoke('window.outer_position'), { ok: true, value: { x: 100, y: 80 } });
+  const events = await app.run('return __events');
+  assert.ok(events.length > 0, 'no moved event');
+  assert.deepEqual(events.at(-1), { name: 'moved', payload: { id, x: 100, y: 80 } });
+
+  assert.deepEqual(await app.invoke('window.unlisten', { id }), { ok: true, value: null });
+  await app.run('__events.length = 0');
+  await app.invoke('window.set_position', { x: 120, y: 90 });
+  await settledGeometry(desktop.env, app.windowId);
+  assert.deepEqual(await app.run('return __events'), []);
+});
+
 const REFUSED = [
   ['window.set_always_on_top', { alwaysOnTop: false }],
   ['window.set_decorations', { decorations: true }],
