@@ -37,7 +37,6 @@ export interface FakeCall {
 export interface FakeHostApi {
   calls: FakeCall[];
   window: { x: number; y: number; width: number; height: number; scale: number };
-  config: FakeHostConfig;
   // Moves the window as a drag would (physical px) and tells every moved listener.
   move(x: number, y: number): void;
   listeners(): number;
@@ -121,7 +120,6 @@ export function installFakeHost(config: FakeHostConfig): void {
   const api: FakeHostApi = {
     calls: [],
     window: state,
-    config,
     move(x, y) {
       state.x = x;
       state.y = y;
