@@ -41,6 +41,18 @@ export async function property(env, id, name) {
   return out.includes('not found') || out.includes('no such atom') || !match ? undefined : match[1].trim();
 }
 
+// Every mapped child of the root window: frames, and override-redirect popups such as menus.
+export async function viewableTopLevels(env) {
+  const out = await run(env, 'xwininfo', ['-root', '-children']);
+  const ids = [...out.matchAll(/^\s+(0x[0-9a-f]+)\s/gm)].map((m) => m[1]);
+  const viewable = [];
+  for (const id of ids) {
+    const info = await run(env, 'xwininfo', ['-id', id]).catch(() => '');
+    if (info.includes('IsViewable')) viewable.push(id);
+  }
+  return viewable;
+}
+
 export async function netWmState(env, id) {
   return ((await property(env, id, '_NET_WM_STATE')) ?? '').split(/,\s*/).filter(Boolean);
 }
@@ -82,9 +94,11 @@ export const pointer = {
     await sleep(100);
     await pointer.up(env);
   },
-  async click(env, at) {
+  // Wheel button 4 (up) or 5 (down) while `key` (such as "ctrl") is held.
+  wheelWith: (env, key, button) => run(env, 'xdotool', ['keydown', key, 'click', button, 'keyup', key]),
+  async click(env, at, button = 1) {
     await pointer.moveTo(env, at.x, at.y);
-    await run(env, 'xdotool', ['click', 1]);
+    await run(env, 'xdotool', ['click', button]);
   },
 };
 
