@@ -88,8 +88,14 @@ void restore_key_order(WebKitUserContentManager* manager) {
     for (const key of value[KEY]) object[key] = rebuild(value[key]);
     return object;
   };
-  const post = handler.postMessage.bind(handler);
-  Object.defineProperty(handler, "postMessage", { value: (message) => post(message).then(rebuild) });
+  // On the prototype: the handler's own wrapper object may be collected and made anew without it.
+  const prototype = Object.getPrototypeOf(handler);
+  const post = prototype.postMessage;
+  Object.defineProperty(prototype, "postMessage", {
+    value: function postMessage(message) { return post.call(this, message).then(rebuild); },
+    writable: true,
+    configurable: true,
+  });
 })();)js";
   WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
