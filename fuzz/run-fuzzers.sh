@@ -25,7 +25,7 @@ for i in "${!pids[@]}"; do
   log=$build/fuzz-$target.log
   if wait "${pids[$i]}"; then
     echo "fuzz-$target: $(grep -E '^#[0-9]+' "$log" | tail -1)"
-    echo "fuzz-$target: $(grep -E 'stat::number_of_executed_units' "$log"), corpus $(ls "$build/fuzz-corpus/$target" | wc -l) files"
+    echo "fuzz-$target: $(grep -E 'stat::number_of_executed_units' "$log")"
   else
     status=1
     echo "fuzz-$target FAILED; the input is under $build/fuzz-artifacts/, the log is $log:"
