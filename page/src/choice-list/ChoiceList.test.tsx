@@ -79,7 +79,9 @@ describe("ChoiceList", () => {
   it("a new value while open moves the highlight to it", () => {
     const { button } = draw(1);
     openWith(button);
-    act(() => button.dispatchEvent(new KeyboardEvent("keydown", { key: "End", bubbles: true })));
+    act(() => {
+      button.dispatchEvent(new KeyboardEvent("keydown", { key: "End", bubbles: true }));
+    });
     expect(button.getAttribute("aria-activedescendant")).toMatch(/-option-3$/);
     draw(3);
     expect(button.getAttribute("aria-activedescendant")).toMatch(/-option-1$/);
