@@ -75,7 +75,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   return TRUE;
 }
 
-// Runs before the page's own scripts, so every caller of postMessage gets objects in their order.
+// Runs before the page's own scripts in every frame the policy lets load, so every caller of
+// postMessage gets objects in their order.
 void restore_key_order(WebKitUserContentManager* manager) {
   const std::string source = std::string(R"js((() => {
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.pelu;
@@ -97,7 +98,7 @@ void restore_key_order(WebKitUserContentManager* manager) {
     configurable: true,
   });
 })();)js";
-  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
