@@ -100,11 +100,19 @@ async function rootProperty(env, name) {
 // options.compositor: also run xcompmgr, for tests that look at transparency.
 export async function startDesktop({ compositor = false } = {}) {
   const token = randomUUID();
-  process.env[TOKEN_KEY] = token;
-  const baseEnv = { ...process.env };
+  const baseEnv = { ...process.env, [TOKEN_KEY]: token };
   delete baseEnv.WAYLAND_DISPLAY;
   const teardown = () => killProcesses(processesWithToken(token));
-  process.once('exit', teardown);
+  // An interrupted run takes its desktop down too.
+  const interrupted = (signal) => {
+    teardown();
+    process.exit(signal === 'SIGINT' ? 130 : 143);
+  };
+  const watch = (on) => {
+    process[on]('exit', teardown);
+    for (const signal of ['SIGINT', 'SIGTERM']) process[on](signal, interrupted);
+  };
+  watch('on');
   try {
     const { xvfb, display } = await startDisplay(baseEnv);
     xvfb.removeAllListeners('exit');
@@ -125,7 +133,7 @@ export async function startDesktop({ compositor = false } = {}) {
       },
       async stop() {
         teardown();
-        process.removeListener('exit', teardown);
+        watch('removeListener');
         await waitFor('every process of this run to end', () => processesWithToken(token).length === 0);
       },
     };
