@@ -18,7 +18,7 @@ before(async () => {
 });
 
 after(async () => {
-  await app?.quit();
+  await app?.closeWindow();
   await desktop?.stop();
   if (home) removeHome(home);
 });

@@ -23,7 +23,7 @@ before(async () => {
 });
 
 after(async () => {
-  await app?.quit();
+  await app?.closeWindow();
   await desktop?.stop();
   outside?.close();
   if (home) removeHome(home);

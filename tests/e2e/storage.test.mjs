@@ -43,7 +43,7 @@ async function survives(end, { settleMs }) {
   try {
     return (await storedValue(second)) === value;
   } finally {
-    await second.quit();
+    await second.closeWindow();
   }
 }
 

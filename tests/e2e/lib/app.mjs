@@ -46,7 +46,6 @@ export async function launchApp({ desktop, binary, home, page = 'pelu://app/', t
       session,
       pid,
       windowId,
-      env: desktop.env,
       // Runs a script body in the page (arguments[i]); its `return` value comes back.
       run: (script, scriptArgs) => session.execute(script, scriptArgs),
       // Like run, but the script ends by calling its last argument.
@@ -59,8 +58,8 @@ export async function launchApp({ desktop, binary, home, page = 'pelu://app/', t
         await waitFor('the program to exit', () => existsSync(exitFile), { timeoutMs });
         return Number(readFileSync(exitFile, 'utf8'));
       },
-      // Asks for window.close as the page's exit button does, without waiting for a reply that may never
-      // come; gives the exit status. The driver, left without a browser, goes too.
+      // Ends the program as the page's exit button does (ending the WebDriver session leaves the window
+      // open); gives the exit status. The driver, left without a browser, goes too.
       async closeWindow() {
         // The reply to this script can lose the race with the closing window; the exit status tells.
         await session.execute(`window.webkit.messageHandlers.pelu.postMessage({ cmd: 'window.close', args: {} });`)
@@ -68,10 +67,6 @@ export async function launchApp({ desktop, binary, home, page = 'pelu://app/', t
         const status = await this.exitStatus();
         session.abandon();
         return status;
-      },
-      // Ends the program the ordinary way (the driver's session end leaves the window open) and the driver.
-      async quit() {
-        await this.closeWindow();
       },
       // Signals the program's main process only; its WebKit helpers are left to notice on their own.
       kill(signal = 'SIGKILL') {

@@ -11,7 +11,7 @@
 //   await geometry(desktop.env, app.windowId);             // { x, y, width, height } on the screen
 //   await pointer.drag(desktop.env, { x, y }, { dx: 150, dy: 90 });
 //   await desktop.screenshot('/tmp/shot.png');             // the whole screen, ImageMagick import
-//   await app.quit();                                      // window.close; app.exitStatus(), app.kill()
+//   await app.closeWindow();                               // window.close, gives the exit status; app.kill()
 //   await desktop.stop();                                  // kills every process the desktop's run started
 //
 // One desktop per test file keeps pointer tests of different files apart, so files can run in parallel.

@@ -15,7 +15,7 @@ export const STILL_SETTINGS = {
 export async function seedLocalStorage({ desktop, binary, home, items }) {
   const app = await launchApp({ desktop, binary, home });
   await app.run('for (const [k, v] of Object.entries(arguments[0])) localStorage.setItem(k, v);', [items]);
-  await app.quit();
+  await app.closeWindow();
 }
 
 // A returning user's start: `pack` loaded from the stored path, panel closed, the window compact and still.

@@ -46,14 +46,8 @@ export async function openSession({ env, binary, args = [] }) {
     return {
       execute: (script, scriptArgs = []) => call(base, 'POST', `${path}/execute/sync`, { script, args: scriptArgs }),
       executeAsync: (script, scriptArgs = []) => call(base, 'POST', `${path}/execute/async`, { script, args: scriptArgs }),
-      navigate: (url) => call(base, 'POST', `${path}/url`, { url }),
       url: () => call(base, 'GET', `${path}/url`),
-      async close() {
-        await call(base, 'DELETE', path).catch(() => {});
-        stopDriver();
-      },
       abandon: stopDriver,
-      driverLog: () => driverErr,
     };
   } catch (e) {
     stopDriver();
