@@ -1,5 +1,6 @@
 // The pet window as the window manager sees it, and the page's permission table.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -55,10 +56,20 @@ test('the window is 224 x 224 and centred on the screen', async () => {
   });
 });
 
-test('a screenshot of the running window', async () => {
+// The colour of one pixel of a PNG, as ImageMagick names it.
+const pixel = (file, { x, y }) =>
+  execFileSync('convert', [file, '-crop', `1x1+${x}+${y}`, '-format', '%[pixel:p{0,0}]', 'info:-'], { encoding: 'utf8' });
+
+test('where the page draws nothing the desktop shows through (screenshot kept for a look)', async () => {
   const dir = requiredEnv('PELU_E2E_ARTIFACTS');
   mkdirSync(dir, { recursive: true });
-  await desktop.screenshot(join(dir, 'pet-window.png'));
+  const shot = await desktop.screenshot(join(dir, 'pet-window.png'));
+  const { x, y, width, height } = await geometry(desktop.env, app.windowId);
+  const desktopColour = pixel(shot, { x: x - 20, y: y - 20 });
+  for (const corner of [{ x: x + 2, y: y + 2 }, { x: x + width - 3, y: y + height - 3 }]) {
+    assert.equal(pixel(shot, corner), desktopColour, `window pixel at ${corner.x},${corner.y}`);
+  }
+  assert.notEqual(pixel(shot, { x: x + width / 2, y: y + height / 2 }), desktopColour, 'the pet is not drawn');
 });
 
 test('window.set_size resizes the X window, growing and shrinking', async (t) => {
