@@ -82,9 +82,10 @@ WebKitWebView* create_web_view(App::Backend& backend, Window& window) {
   connect_bridge(window, manager);
   g_object_unref(manager);
 
-  // The lower idle CPU of the two, measured with the pet running: 2.3 % against 27 % with acceleration.
+  // Without acceleration this WebKit paints each update over the old pixels of a transparent view,
+  // so translucent edges and shadows pile up frame after frame; the accelerated path clears them.
   webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
   // Without a drop target GTK hands dragged files to no one, so the page sees no drop at all.
   gtk_drag_dest_unset(GTK_WIDGET(view));
   gtk_widget_add_events(GTK_WIDGET(view), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
