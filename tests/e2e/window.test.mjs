@@ -72,6 +72,30 @@ test('where the page draws nothing the desktop shows through (screenshot kept fo
   assert.notEqual(pixel(shot, { x: x + width / 2, y: y + height / 2 }), desktopColour, 'the pet is not drawn');
 });
 
+test('a translucent square that moves away leaves the desktop showing where it was', async () => {
+  const shot = (name) => desktop.screenshot(join(requiredEnv('PELU_E2E_ARTIFACTS'), name));
+  const { x, y } = await geometry(desktop.env, app.windowId);
+  const before = pixel(await shot('translucent-before.png'), { x: x + 14, y: y + 14 });
+  // Drawn a few times over in one place, then moved: each repaint must start from transparent.
+  await app.runAsync(`
+    const done = arguments[arguments.length - 1];
+    const square = Object.assign(document.createElement('div'), { id: 'translucent-square' });
+    square.style.cssText = 'position:fixed;left:2px;top:2px;width:24px;height:24px;background:rgb(255 0 0 / 50%)';
+    document.body.append(square);
+    let frames = 0;
+    const step = () => {
+      square.style.opacity = frames % 2 ? '1' : '0.99';
+      if (++frames < 12) return setTimeout(step, 50);
+      square.style.left = '198px';
+      setTimeout(done, 500);
+    };
+    step();`);
+  const after = await shot('translucent-after.png');
+  await app.run("document.getElementById('translucent-square').remove()");
+  assert.equal(pixel(after, { x: x + 14, y: y + 14 }), before, 'the old place of the square');
+  assert.notEqual(pixel(after, { x: x + 210, y: y + 14 }), before, 'the square is not drawn at its new place');
+});
+
 test('window.set_size resizes the X window, growing and shrinking', async (t) => {
   for (const size of [{ width: 300, height: 260 }, { width: 160, height: 120 }, { width: 260, height: 650 }, { width: COMPACT, height: COMPACT }]) {
     await t.test(`${size.width} x ${size.height}`, async () => {
