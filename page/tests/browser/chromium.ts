@@ -76,7 +76,8 @@ export async function openPlayer(browser: Browser, config: FakeHostConfig, optio
   const page = await context.newPage();
   page.on("pageerror", (error) => console.error(`page error: ${error.message}`));
   if (options.clockAt !== undefined) {
-    await page.clock.install({ time: options.clockAt });
+    // The installed clock runs until paused, and pausing can only go forward: start it early.
+    await page.clock.install({ time: options.clockAt - 60_000 });
     await page.clock.pauseAt(options.clockAt);
   }
   await page.goto(PAGE_URL);
