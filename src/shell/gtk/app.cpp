@@ -19,6 +19,8 @@ std::expected<void, std::string> App::run(Config config) {
   // Both parts of the window's class name the desktop entry; the first comes from the program name.
   g_set_prgname(backend.config.identity.identifier.c_str());
   g_set_application_name(backend.config.identity.product_name.c_str());
+  // Keeping above, placing and moving its own window are X11 features; Wayland sessions run it on XWayland.
+  gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("無法連接顯示器"));
   gdk_set_program_class(backend.config.identity.identifier.c_str());
   gtk_window_set_default_icon_name(backend.config.identity.identifier.c_str());
