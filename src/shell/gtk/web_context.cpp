@@ -38,6 +38,10 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 std::expected<WebKitWebContext*, std::string> create_web_context(App::Backend& backend) {
+  // The web processes inherit this. Painting a page this small on the CPU and compositing it on the
+  // GPU keeps the idle pet at under half the CPU time of painting through GL; a value the user has
+  // set is left alone.
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   // The same folder on every run, so the page finds its local storage again.
   char* root = g_build_filename(g_get_user_data_dir(), backend.config.identity.identifier.c_str(), nullptr);
   char* data = g_build_filename(root, "data", nullptr);
