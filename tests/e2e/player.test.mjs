@@ -1,0 +1,99 @@
+// The player page in the real program, handled only through the real pointer: the panel, its
+// controls, a click trigger and a drag, as a user does them.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import {
+  SETTINGS_KEY, center, geometry, launchStillPet, makeHome, pointer, removeHome, requiredEnv, settledGeometry, sleep,
+  startDesktop, waitFor,
+} from './lib/index.mjs';
+
+let desktop;
+let app;
+let home;
+
+before(async () => {
+  desktop = await startDesktop({ compositor: true });
+  home = makeHome();
+  app = await launchStillPet({ desktop, binary: requiredEnv('PELU_APP_AUTOMATION'), home, pack: requiredEnv('PELU_SAMPLE_PACK') });
+});
+
+after(async () => {
+  await app?.closeWindow();
+  await desktop?.stop();
+  if (home) removeHome(home);
+});
+
+const stored = async () => JSON.parse(await app.run('return localStorage.getItem(arguments[0])', [SETTINGS_KEY]));
+const spriteClass = () => app.run("return document.querySelector('.sprite').className");
+
+// The screen point at the centre of the element matching `selector` (the `index`th one), scrolled
+// into view first.
+async function screenPointOf(selector, index = 0) {
+  const box = await app.run(`
+    const element = document.querySelectorAll(arguments[0])[arguments[1]];
+    element.scrollIntoView({ block: 'nearest' });
+    const { left, top, width, height } = element.getBoundingClientRect();
+    return { x: left + width / 2, y: top + height / 2 };`, [selector, index]);
+  const { x, y } = await geometry(desktop.env, app.windowId);
+  return { x: Math.round(x + box.x), y: Math.round(y + box.y) };
+}
+
+async function openPanel() {
+  await pointer.click(desktop.env, await screenPointOf('.stage'), 3);
+  await waitFor('the panel', () => app.run("return document.querySelector('.panel') !== null"));
+  return settledGeometry(desktop.env, app.windowId);
+}
+
+test('a right click opens the panel at 260 x 650 and its collapse button brings back 224 x 224 in place', async () => {
+  const compact = await settledGeometry(desktop.env, app.windowId);
+  const open = await openPanel();
+  assert.deepEqual({ width: open.width, height: open.height }, { width: 260, height: 650 });
+  await pointer.click(desktop.env, await screenPointOf('.panel-actions .text-button'));
+  const closed = await settledGeometry(desktop.env, app.windowId);
+  assert.deepEqual(closed, { x: open.x, y: open.y, width: 224, height: 224 });
+  assert.ok(compact.width === 224 && compact.height === 224);
+});
+
+test('each checkbox of the settings rows toggles its setting under a real click, off and on again', async (t) => {
+  await openPanel();
+  // The checkboxes sit at the panel's right edge, beside its scroll bar.
+  for (const [index, key] of ['wander', 'sleeping', 'useWalking', 'useDragging'].entries()) {
+    await t.test(key, async () => {
+      const before = (await stored())[key];
+      for (const expected of [!before, before]) {
+        await pointer.click(desktop.env, await screenPointOf('label.setting-row input[type=checkbox]', index));
+        await waitFor(`${key} to become ${expected}`, async () => (await stored())[key] === expected);
+      }
+    });
+  }
+});
+
+test('a click-triggered action set in the panel plays on a click of the pet', async () => {
+  await pointer.click(desktop.env, await screenPointOf('.custom-action-row .action-trigger-row input[type=checkbox]'));
+  await waitFor('the trigger to be stored', async () => (await stored()).actionTriggers?.wave?.onClick === true);
+  await pointer.click(desktop.env, await screenPointOf('.panel-heading .icon-button'));
+  await waitFor('the panel to close', () => app.run("return document.querySelector('.panel') === null"));
+  await settledGeometry(desktop.env, app.windowId);
+  await pointer.click(desktop.env, center(await geometry(desktop.env, app.windowId)));
+  await waitFor('the wave', async () => (await spriteClass()) === 'sprite sprite-custom-action sprite-once');
+  await waitFor('the wave to end by itself', async () => (await spriteClass()) === 'sprite sprite-idle', { timeoutMs: 5000 });
+});
+
+test('dragging the pet carries the window by the pointer and shows the dragging sheet while held', async () => {
+  const start = await settledGeometry(desktop.env, app.windowId);
+  const from = center(start);
+  await pointer.moveTo(desktop.env, from.x, from.y);
+  await pointer.down(desktop.env);
+  await sleep(100);
+  for (let i = 1; i <= 15; i++) {
+    await pointer.moveTo(desktop.env, from.x + 10 * i, from.y + 6 * i);
+    await sleep(20);
+  }
+  await sleep(100);
+  const held = await spriteClass();
+  await pointer.up(desktop.env);
+  assert.equal(held, 'sprite sprite-dragging');
+  const end = await settledGeometry(desktop.env, app.windowId);
+  assert.deepEqual({ dx: end.x - start.x, dy: end.y - start.y }, { dx: 150, dy: 90 });
+  await waitFor('the drag to end', async () => (await spriteClass()) === 'sprite sprite-idle');
+});
