@@ -77,3 +77,9 @@ test('a path that is not a string is rejected with a text naming path and the co
     });
   }
 });
+
+test('a path is passed on whole: one with a NUL byte names no file, though its part before the NUL does', async () => {
+  const sample = requiredEnv('PELU_SAMPLE_PACK');
+  const reply = await app.invoke('load_pack_from_path', { path: `${sample}\0.txt` });
+  assert.deepEqual({ ok: reply.ok, error: reply.error }, { ok: false, error: '找不到 PeluPack 檔案，請重新匯入。' });
+});

@@ -11,9 +11,15 @@ namespace {
 // A structured-cloned message may hold cycles; nothing the page sends legitimately nests this deep.
 constexpr int MAX_DEPTH = 64;
 
-std::string take_string(char* text) {
-  std::string result(text ? text : "");
-  g_free(text);
+// As bytes, since the plain conversion ends a string at its first NUL: a path cut short there names
+// another file.
+std::string string_from_js(JSCValue* value) {
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  if (!bytes) return {};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string result(data ? data : "", size);
+  g_bytes_unref(bytes);
   return result;
 }
 
@@ -21,7 +27,7 @@ Value from_js_at(JSCValue* value, int depth) {
   if (!value || depth > MAX_DEPTH || jsc_value_is_null(value) || jsc_value_is_undefined(value)) return nullptr;
   if (jsc_value_is_boolean(value)) return jsc_value_to_boolean(value) != FALSE;
   if (jsc_value_is_number(value)) return jsc_value_to_double(value);
-  if (jsc_value_is_string(value)) return take_string(jsc_value_to_string(value));
+  if (jsc_value_is_string(value)) return string_from_js(value);
   if (jsc_value_is_array(value)) {
     JSCValue* length = jsc_value_object_get_property(value, "length");
     const int count = jsc_value_to_int32(length);
