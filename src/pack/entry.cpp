@@ -36,6 +36,10 @@ std::expected<std::string, std::string> read_pack_entry(zip_t* archive, std::str
   if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
     return std::unexpected(missing(name));
   }
+  // libzip also inflates bzip2, which the pack format does not allow.
+  if (!(stat.valid & ZIP_STAT_COMP_METHOD) || (stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE)) {
+    return std::unexpected(missing(name));
+  }
   if (stat.size > max_bytes) return std::unexpected(too_large(name));
 
   // One byte past the declared size lets the read reach the end of the entry, where libzip

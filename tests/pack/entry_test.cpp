@@ -53,6 +53,8 @@ TEST(ReadPackEntry, AnswersTheBytesOrTheEntrysMessage) {
        "a.bin", fail("角色包缺少必要檔案：a.bin")},
       {"unsupported method", {{"a.bin", "data"}}, [](std::string& a) { testing::set_method(a, "a.bin", 6); },
        "a.bin", fail("角色包缺少必要檔案：a.bin")},
+      // libzip inflates bzip2, but a pack's entries are stored or deflated only.
+      {"bzip2", {{"a.bin", "data", true, true}}, none, "a.bin", fail("角色包缺少必要檔案：a.bin")},
       {"crc mismatch", {{"a.bin", "data"}}, [](std::string& a) { testing::set_crc(a, "a.bin", 0x12345678); },
        "a.bin", fail("讀取 a.bin 失敗：CRC error")},
       {"declared over the limit, content small", {{"a.bin", "data"}},

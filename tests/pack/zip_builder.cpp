@@ -71,8 +71,8 @@ std::string zip_archive(const std::vector<ZipEntry>& entries) {
     check(data != nullptr, "entry source");
     const zip_int64_t index = zip_file_add(archive, entry.name.c_str(), data, ZIP_FL_ENC_RAW);
     check(index >= 0, "add entry");
-    check(zip_set_file_compression(archive, index, entry.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) == 0,
-          "compression");
+    const zip_int32_t method = entry.bzip2 ? ZIP_CM_BZIP2 : entry.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
+    check(zip_set_file_compression(archive, index, method, 0) == 0, "compression");
   }
   check(zip_close(archive) == 0, "close");
 

@@ -15,6 +15,7 @@ struct ZipEntry {
   std::string name;  // stored as these exact bytes; a trailing "/" makes a directory entry
   std::string data;
   bool deflate = true;
+  bool bzip2 = false;  // a method libzip reads but packs may not use; overrides `deflate`
 };
 
 std::string zip_archive(const std::vector<ZipEntry>& entries);
