@@ -157,6 +157,22 @@ test('operations outside the permission table are refused and change nothing', a
   assert.equal(forms.size, 1, `refusals differ in form: ${[...forms]}`);
 });
 
+test('a command name is matched whole: a NUL byte and what follows make it unknown', async (t) => {
+  const unknownForm = textForm((await app.invoke('no.such.command', {})).error, 'no.such.command');
+  const cases = [
+    ['window.label\0', {}],
+    ['load_pack_from_path\0.x', { path: requiredEnv('PELU_SAMPLE_PACK') }],
+  ];
+  for (const [cmd, args] of cases) {
+    await t.test(JSON.stringify(cmd), async () => {
+      const reply = await app.invoke(cmd, args);
+      assert.equal(reply.ok, false, `${JSON.stringify(cmd)} was carried out`);
+      // The failure text ends at the NUL on its way to the page.
+      assert.equal(textForm(reply.error, cmd.split('\0')[0]), unknownForm);
+    });
+  }
+});
+
 test('unknown commands are refused, unlike operations the table leaves out', async (t) => {
   const refusedForm = textForm((await app.invoke(...REFUSED[0])).error, REFUSED[0][0]);
   for (const cmd of ['no.such.command', 'Load_pack_from_path', 'window.Set_size']) {

@@ -59,11 +59,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   request.context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
   if (jsc_value_is_object(message)) {
     JSCValue* command = jsc_value_object_get_property(message, "cmd");
-    if (jsc_value_is_string(command)) {
-      char* text = jsc_value_to_string(command);
-      request.command = text;
-      g_free(text);
-    }
+    // Whole, NUL bytes included: a name is matched over all of its bytes.
+    Value name = from_js(command);
+    if (auto* text = std::get_if<std::string>(&name.data)) request.command = std::move(*text);
     g_object_unref(command);
     JSCValue* args = jsc_value_object_get_property(message, "args");
     request.args = from_js(args);
