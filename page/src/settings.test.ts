@@ -65,6 +65,12 @@ describe("saveSettings", () => {
     );
   });
 
+  test.each(["constructor", "toString", "__proto__"])("a carried key named %s survives a save", (key) => {
+    localStorage.setItem(SETTINGS_KEY, `{"${key}":"kept"}`);
+    saveSettings(loadSettings());
+    expect(localStorage.getItem(SETTINGS_KEY)).toContain(`"actionTriggers":{},"${key}":"kept"}`);
+  });
+
   test("a refused write leaves the player running and the next write goes through", () => {
     const setItem = vi.spyOn(Storage.prototype, "setItem").mockImplementationOnce(() => {
       throw new DOMException("full", "QuotaExceededError");

@@ -75,9 +75,10 @@ function store(key: string, value: string): void {
 }
 
 export function saveSettings(settings: PlayerSettings): void {
-  const ordered: Record<string, unknown> = {};
+  // No prototype, so that carried keys such as "constructor" or "__proto__" are plain keys too.
+  const ordered: Record<string, unknown> = Object.create(null);
   for (const field of SETTINGS_FIELDS) ordered[field] = settings[field];
-  for (const [key, value] of Object.entries(settings)) if (!(key in ordered)) ordered[key] = value;
+  for (const [key, value] of Object.entries(settings)) if (!Object.hasOwn(ordered, key)) ordered[key] = value;
   store(SETTINGS_KEY, JSON.stringify(ordered));
 }
 
