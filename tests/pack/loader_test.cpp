@@ -169,7 +169,7 @@ TEST(LoadPack, CustomActionChecksInTheirOrder) {
   run({
       {"21 valid actions",
        [](auto& f) {
-         for (int i = 0; i < 21; ++i) add_action(f, fx::action_json("a" + std::to_string(i)));
+         for (int i = 0; i < 21; ++i) add_action(f, fx::action_json(std::string("a").append(std::to_string(i))));
        },
        "自訂動作最多支援 20 個"},
       {"21 actions are counted before any is examined",
@@ -274,14 +274,14 @@ TEST(LoadPack, AcceptsEveryLimitExactly) {
        "OK"},
       {"20 actions",
        [](auto& f) {
-         for (int i = 0; i < 20; ++i) add_action(f, fx::action_json("a" + std::to_string(i)));
+         for (int i = 0; i < 20; ++i) add_action(f, fx::action_json(std::string("a").append(std::to_string(i))));
        },
        "OK"},
       {"id of 48 characters", with_id(repeat("a", 48)), "OK"},
       {"id wave-2_b", with_id("wave-2_b"), "OK"},
       {"id 9lives", with_id("9lives"), "OK"},
       {"display name of 64 Chinese characters", with("display_name", repeat("揮", 64)), "OK"},
-      {"display name of 64 with a leading space", with("display_name", " " + repeat("a", 63)), "OK"},
+      {"display name of 64 with a leading space", with("display_name", std::string(" ").append(repeat("a", 63))), "OK"},
       {"duration 250", with("duration_ms", 250), "OK"},
       {"duration 60000", with("duration_ms", 60000), "OK"},
       {"playback one-shot", with("playback", "one-shot"), "OK"},
@@ -443,7 +443,7 @@ TEST(LoadPackFromPath, FindsOpensAndClosesTheFile) {
       {"folder", (dir.path / "folder.pelupack.zip").string(), not_found},
       {"missing file", (dir.path / "deleted.pelupack.zip").string(), not_found},
       {"dangling link", (dir.path / "dangling.pelupack.zip").string(), not_found},
-      {"path is not trimmed", " " + valid.string(), not_found},
+      {"path is not trimmed", std::string(" ").append(valid.string()), not_found},
       {"path cut at a NUL", valid.string() + std::string(1, '\0') + "x", not_found},
       {"text file", text.string(), "不是有效的 ZIP 角色包：Not a zip archive"},
       {"fault inside the archive", broken.string(), "角色包缺少必要檔案：sprites/idle.png"},
