@@ -15,6 +15,8 @@ packages=(
   xvfb xauth openbox xcompmgr dbus dbus-x11 xdotool x11-utils imagemagick webkit2gtk-driver
   # browser tests of the page
   chromium
+  # the sample pack's contact sheets (tools/sample-pack/contact-sheet.sh)
+  unzip
   # Traditional Chinese text
   fonts-noto-cjk
 )
