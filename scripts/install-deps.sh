@@ -9,6 +9,8 @@ packages=(
   libzip-dev nlohmann-json3-dev libbrotli-dev zlib1g-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libcairo2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # at run time: Mesa's GL drivers for the accelerated web view, SVG icons for the file dialog
+  libgl1-mesa-dri librsvg2-common
   # fuzzing and sanitizers
   clang-19 libclang-rt-19-dev
   # tests of the real program: display, window manager, compositor, D-Bus, pointer, window facts
