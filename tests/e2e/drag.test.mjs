@@ -2,24 +2,18 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import {
-  center, geometry, launchStillPet, makeHome, pointer, removeHome, requiredEnv, settledGeometry, sleep, startDesktop,
+  center, geometry, pointer, settledGeometry, sleep, startStillPetDesktop,
 } from './lib/index.mjs';
 
 let desktop;
 let app;
-let home;
+let stop;
 
 before(async () => {
-  desktop = await startDesktop();
-  home = makeHome();
-  app = await launchStillPet({ desktop, binary: requiredEnv('PELU_APP_AUTOMATION'), home, pack: requiredEnv('PELU_SAMPLE_PACK') });
+  ({ desktop, app, stop } = await startStillPetDesktop());
 });
 
-after(async () => {
-  await app?.closeWindow();
-  await desktop?.stop();
-  if (home) removeHome(home);
-});
+after(() => stop?.());
 
 // In-page: asks for a drag at `startOn` ("move": the first move of more than 5 px with the button
 // held, as a page does; "up": after the release, as a late request after a quick click arrives).

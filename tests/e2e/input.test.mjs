@@ -3,27 +3,20 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, test } from 'node:test';
 import {
-  center, geometry, keyboard, launchStillPet, makeHome, pointer, removeHome, requiredEnv, sleep, startDesktop,
-  viewableTopLevels, waitFor,
+  center, geometry, keyboard, pointer, sleep, startStillPetDesktop, viewableTopLevels, waitFor,
 } from './lib/index.mjs';
 
 let desktop;
 let app;
-let home;
+let stop;
 
 before(async () => {
-  desktop = await startDesktop();
-  home = makeHome();
-  app = await launchStillPet({ desktop, binary: requiredEnv('PELU_APP_AUTOMATION'), home, pack: requiredEnv('PELU_SAMPLE_PACK') });
+  ({ desktop, app, stop } = await startStillPetDesktop());
   const active = () => Number(execFileSync('xdotool', ['getactivewindow'], { env: desktop.env, encoding: 'utf8' }));
   await waitFor('the pet window to have the focus', () => active() === app.windowId);
 });
 
-after(async () => {
-  await app?.closeWindow();
-  await desktop?.stop();
-  if (home) removeHome(home);
-});
+after(() => stop?.());
 
 // In-page: notes the events of `types` that reach the page, kept from the player's own handlers,
 // and lets their default happen, so only the shell can stand between them and the web view.

@@ -3,25 +3,18 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import {
-  SETTINGS_KEY, center, geometry, launchStillPet, makeHome, pointer, removeHome, requiredEnv, settledGeometry, sleep,
-  startDesktop, waitFor,
+  center, geometry, pointer, SETTINGS_KEY, settledGeometry, sleep, startStillPetDesktop, waitFor,
 } from './lib/index.mjs';
 
 let desktop;
 let app;
-let home;
+let stop;
 
 before(async () => {
-  desktop = await startDesktop({ compositor: true });
-  home = makeHome();
-  app = await launchStillPet({ desktop, binary: requiredEnv('PELU_APP_AUTOMATION'), home, pack: requiredEnv('PELU_SAMPLE_PACK') });
+  ({ desktop, app, stop } = await startStillPetDesktop({ compositor: true }));
 });
 
-after(async () => {
-  await app?.closeWindow();
-  await desktop?.stop();
-  if (home) removeHome(home);
-});
+after(() => stop?.());
 
 const stored = async () => JSON.parse(await app.run('return localStorage.getItem(arguments[0])', [SETTINGS_KEY]));
 const spriteClass = () => app.run("return document.querySelector('.sprite').className");

@@ -5,26 +5,20 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import {
-  SCREEN, findWindows, geometry, launchStillPet, makeHome, netWmState, property, removeHome, requiredEnv,
-  settledGeometry, sleep, startDesktop, TITLE,
+  findWindows, geometry, netWmState, property, requiredEnv, SCREEN, settledGeometry, sleep,
+  startStillPetDesktop, TITLE,
 } from './lib/index.mjs';
 
 const COMPACT = 224;
 let desktop;
 let app;
-let home;
+let stop;
 
 before(async () => {
-  desktop = await startDesktop({ compositor: true });
-  home = makeHome();
-  app = await launchStillPet({ desktop, binary: requiredEnv('PELU_APP_AUTOMATION'), home, pack: requiredEnv('PELU_SAMPLE_PACK') });
+  ({ desktop, app, stop } = await startStillPetDesktop({ compositor: true }));
 });
 
-after(async () => {
-  await app?.closeWindow();
-  await desktop?.stop();
-  if (home) removeHome(home);
-});
+after(() => stop?.());
 
 // Everything a refused request must leave as it was.
 async function windowFacts() {

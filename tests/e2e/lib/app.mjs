@@ -80,3 +80,10 @@ export async function launchApp({ desktop, binary, home, page = 'pelu://app/', t
     throw e;
   }
 }
+
+// A path or value the build hands to the tests; missing means a broken test set-up, never a skip.
+export function requiredEnv(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set; run this test through ctest`);
+  return value;
+}

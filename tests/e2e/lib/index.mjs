@@ -4,7 +4,8 @@
 //   const desktop = await startDesktop({ compositor: true }); // Xvfb 1920x1080, openbox, xcompmgr, D-Bus
 //   const binary = requiredEnv('PELU_APP_AUTOMATION');        // ctest passes the build's paths
 //   const app = await launchApp({ desktop, binary, home: makeHome() });  // first start: panel open
-//   // or launchStillPet({ desktop, binary, home, pack }): stored pack loaded, panel closed, no wandering
+//   // or launchStillPet({ desktop, binary, home, pack }): stored pack loaded, panel closed, no wandering;
+//   // startStillPetDesktop({ compositor }) gives { desktop, app, stop } for a test file's before/after
 //   await app.invoke('window.set_size', { width: 300, height: 200 }); // { ok, value } or { ok: false, error }
 //   await app.run('return document.title');                // script in the page; runAsync ends by calling
 //                                                           // its last argument
@@ -20,10 +21,3 @@ export * from './app.mjs';
 export * from './x11.mjs';
 export * from './player.mjs';
 export { openSession } from './webdriver.mjs';
-
-// A path or value the build hands to the tests; missing means a broken test set-up, never a skip.
-export function requiredEnv(name) {
-  const value = process.env[name];
-  if (!value) throw new Error(`${name} is not set; run this test through ctest`);
-  return value;
-}

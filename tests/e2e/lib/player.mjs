@@ -1,6 +1,6 @@
 // Starting the program with the player page in a known, still state.
-import { launchApp } from './app.mjs';
-import { waitFor } from './desktop.mjs';
+import { launchApp, makeHome, removeHome, requiredEnv } from './app.mjs';
+import { startDesktop, waitFor } from './desktop.mjs';
 
 export const SETTINGS_KEY = 'pelu-pet-player.settings.v1';
 export const LAST_PACK_PATH_KEY = 'pelu-pet-player.last-pack-path';
@@ -28,4 +28,24 @@ export async function launchStillPet({ desktop, binary, home, pack }) {
   await waitFor('the pet to show the stored pack with its panel closed', () =>
     app.run("return document.querySelector('.stage') !== null && document.querySelector('.panel') === null"));
   return app;
+}
+
+// The sample pack's still pet on a desktop of its own, for a test file's `before`; `stop` ends the
+// program and the desktop and removes the home, also when the start itself failed.
+export async function startStillPetDesktop({ compositor = false } = {}) {
+  const desktop = await startDesktop({ compositor });
+  const home = makeHome();
+  let app;
+  const stop = async () => {
+    await app?.closeWindow();
+    await desktop.stop();
+    removeHome(home);
+  };
+  try {
+    app = await launchStillPet({ desktop, binary: requiredEnv('PELU_APP_AUTOMATION'), home, pack: requiredEnv('PELU_SAMPLE_PACK') });
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+  return { desktop, app, stop };
 }
