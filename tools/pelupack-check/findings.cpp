@@ -24,9 +24,10 @@ Step step(const FrameShape& from, const FrameShape& to) {
   return {to.centre_x - from.centre_x, to.centre_y - from.centre_y};
 }
 
-// Smooth motion, however fast, changes its steps gradually; a frame drawn out of place, or a loop
-// whose end does not meet its start, gives one step far off the average of the steps beside it.
-// The centre follows the body, where the bounding box would follow a waving arm.
+// A jump is a long step that also breaks the pace of the steps beside it: smooth motion, however
+// fast, changes its steps gradually, while a frame drawn out of place, or a loop whose end does not
+// meet its start, gives a step far off the average of its neighbours. The centre follows the body,
+// where the bounding box would follow a waving arm.
 std::vector<Jump> jumps(const std::array<FrameShape, FRAMES>& shapes) {
   for (const auto& shape : shapes)
     if (shape.empty) return {};
@@ -37,8 +38,10 @@ std::vector<Jump> jumps(const std::array<FrameShape, FRAMES>& shapes) {
     const Step& before = steps[(i + FRAMES - 1) % FRAMES];
     const Step& after = steps[(i + 1) % FRAMES];
     const Step& here = steps[i];
-    const double off = std::hypot(here.x - (before.x + after.x) / 2, here.y - (before.y + after.y) / 2);
-    if (off > JITTER_PX) found.push_back({i + 1, (i + 1) % FRAMES + 1, int(std::lround(std::hypot(here.x, here.y)))});
+    const double length = std::hypot(here.x, here.y);
+    const double off_pace = std::hypot(here.x - (before.x + after.x) / 2, here.y - (before.y + after.y) / 2);
+    if (length > JITTER_PX && off_pace > JITTER_PX)
+      found.push_back({i + 1, (i + 1) % FRAMES + 1, int(std::lround(length))});
   }
   return found;
 }

@@ -13,8 +13,9 @@ namespace pelu::check {
 
 inline constexpr int FRAMES_PER_ROW = 4;
 inline constexpr int FRAMES = 16;
-// A step between neighbouring frames that breaks the pace of the steps around it by more than this,
-// in sheet pixels, shows as a jolt (at the player's 160 px to a 256-pixel frame, 5 screen pixels).
+// A step of the character between neighbouring frames that is longer than this, in sheet pixels,
+// and off the pace of the steps beside it by as much, shows as a jolt (at the player's 160 px to a
+// 256-pixel frame, 5 screen pixels).
 inline constexpr double JITTER_PX = 8;
 // Below this, bytes that change no pixel are not worth an author's time.
 inline constexpr std::uint64_t UNSEEN_BYTES_REPORTED = 64 * 1024;
