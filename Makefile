@@ -21,6 +21,7 @@ test: build
 
 bench: build
 	$(BUILD)/bin/pelu-bench-loader
+	$(BUILD)/bin/pelu-bench-deep-check
 
 # Each libFuzzer target for FUZZ_SECONDS (all at once) in a clang build of its own.
 FUZZ_BUILD ?= build-fuzz
