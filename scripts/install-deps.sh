@@ -21,6 +21,8 @@ packages=(
   chromium
   # the sample pack's contact sheets (tools/sample-pack/contact-sheet.sh)
   unzip
+  # the desktop backdrop of the AppStream screenshots (data/screenshots/take-screenshots.mjs)
+  hsetroot
   # the Debian package and its checks
   dpkg-dev fakeroot lintian desktop-file-utils appstream
   # Traditional Chinese text
