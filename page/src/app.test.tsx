@@ -1,17 +1,17 @@
 import { beforeEach, describe, expect, test } from "vitest";
 import { mountApp } from "./app";
 import { PlayerController } from "./controller";
-import { FakeClock } from "./fake-clock";
-import { FakeShell } from "./fake-shell";
+import { FakeClock } from "../tests/support/fake-clock";
+import { installFakeHost } from "../tests/support/fake-host";
 import { LAST_PACK_PATH_KEY } from "./settings";
-import { testPack } from "./test-pack";
+import { testPack } from "../tests/support/test-pack";
 
 beforeEach(() => localStorage.clear());
 
 function setUp(storedPath?: string) {
   if (storedPath) localStorage.setItem(LAST_PACK_PATH_KEY, storedPath);
-  const host = new FakeShell();
-  const controller = new PlayerController({ clock: new FakeClock(), shell: host.shell });
+  const host = installFakeHost();
+  const controller = new PlayerController({ clock: new FakeClock(), });
   const root = document.createElement("div");
   mountApp(controller, root);
   return { host, controller, root };
@@ -44,7 +44,7 @@ describe("the page's top level", () => {
 
   test("the exit button asks the shell to close the window; a failure is ignored", async () => {
     const { host, root } = setUp();
-    host.failing.set("window.close", "no");
+    host.failing["window.close"] = "no";
     root.querySelector<HTMLButtonElement>(".exit-button")!.click();
     await nextDrawing();
     expect(host.calls.map((call) => call.cmd)).toContain("window.close");

@@ -28,7 +28,7 @@ export interface PagePoint {
   y: number;
 }
 
-// What the controller and its clocks need from the host; tests hand in a fake.
+// What the controller and its clocks need from the host.
 export interface PlayerShell {
   invoke: <T>(cmd: string, args?: Record<string, unknown>) => Promise<T>;
   openFile: typeof openFile;
@@ -56,7 +56,6 @@ export const DIALOG_FAILURE_PREFIX = "無法開啟檔案選擇器：";
 
 export interface ControllerOptions {
   clock?: Clock;
-  shell?: PlayerShell;
 }
 
 export class PlayerController {
@@ -88,7 +87,7 @@ export class PlayerController {
 
   constructor(options: ControllerOptions = {}) {
     this.clock = options.clock ?? systemClock;
-    this.shell = options.shell ?? systemShell;
+    this.shell = systemShell;
     this.#settings = loadSettings();
     this.lastPackPath = loadLastPackPath();
     this.#panelOpen = this.lastPackPath === "";

@@ -1,7 +1,8 @@
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import { launchChromium, openPlayer } from "./chromium";
-import { action, loads, pack, sheet } from "./fixtures";
+import { loads } from "../support/fake-host";
+import { sheet, testAction, testPack } from "../support/test-pack";
 import { actionRow, DEFAULTS, openPanel, storedSettings } from "./panel-rig";
 
 let browser: Browser;
@@ -13,7 +14,7 @@ afterAll(async () => {
   await browser?.close();
 });
 
-const onePack = pack({ custom_actions: [action("a", "loop", 1200)] });
+const onePack = testPack({ custom_actions: [testAction("a", "loop", 1200)] });
 const TRIGGER_OFF = { onClick: false, idleAfterMinutes: 0, randomEveryMinutes: 0 };
 
 async function choose(page: Page, list: string, option: string) {
@@ -81,7 +82,7 @@ describe("settings panel", () => {
   });
 
   test("rows for missing sheets are dimmed and inert, and the stored switches come back with a full pack", async () => {
-    const bare = pack({ sleeping: null, walking: null, dragging: null, custom_actions: [action("a", "loop", 1200)] });
+    const bare = testPack({ sleeping: null, walking: null, dragging: null, custom_actions: [testAction("a", "loop", 1200)] });
     const full = "/packs/full.pelupack.zip";
     const player = await openPanel(browser, bare, { packs: { [full]: loads(onePack) }, dialog: [{ value: full }] });
     const { page } = player;
@@ -109,8 +110,8 @@ describe("settings panel", () => {
   });
 
   test("play switches between actions and stop ends the one shown; a one-shot ends by itself", async () => {
-    const actions = [action("a", "loop", 1200), action("b", "loop", 1200), action("c", "one-shot", 400)];
-    const player = await openPanel(browser, pack({ custom_actions: actions }));
+    const actions = [testAction("a", "loop", 1200), testAction("b", "loop", 1200), testAction("c", "one-shot", 400)];
+    const player = await openPanel(browser, testPack({ custom_actions: actions }));
     const { page } = player;
     const buttons = () => page.locator(".action-play-button").allTextContents();
 
@@ -155,8 +156,8 @@ describe("settings panel", () => {
 
   test("long names are cut with an ellipsis and never push the play button or the panel wider", async () => {
     const long = "一個名字非常非常非常長的角色包名稱";
-    const longAction = { ...action("a", "loop", 1200), display_name: "一個名字很長很長很長很長很長的自訂動作" };
-    const player = await openPanel(browser, pack({ display_name: long, custom_actions: [longAction] }));
+    const longAction = { ...testAction("a", "loop", 1200), display_name: "一個名字很長很長很長很長很長的自訂動作" };
+    const player = await openPanel(browser, testPack({ display_name: long, custom_actions: [longAction] }));
     const { page } = player;
     const title = await page.locator(".panel-heading").evaluate((heading) => {
       const h1 = heading.querySelector("h1")!;
@@ -191,7 +192,7 @@ describe("settings panel", () => {
     const chosen = "/packs/chosen.pelupack.zip";
     const player = await openPlayer(
       browser,
-      { packs: { [chosen]: loads(pack({ idle: sheet("chosen") })) }, dialog: [{ value: chosen }] },
+      { packs: { [chosen]: loads(testPack({ idle: sheet("chosen") })) }, dialog: [{ value: chosen }] },
       { viewport: { width: 260, height: 420 } },
     );
     const { page } = player;

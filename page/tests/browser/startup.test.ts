@@ -1,7 +1,8 @@
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import type { Browser } from "playwright-core";
 import { launchChromium, openPlayer } from "./chromium";
-import { fails, loads, pack } from "./fixtures";
+import { fails, loads } from "../support/fake-host";
+import { testPack } from "../support/test-pack";
 
 const LAST_PACK = "pelu-pet-player.last-pack-path";
 const SETTINGS = "pelu-pet-player.settings.v1";
@@ -46,7 +47,7 @@ describe("start-up", () => {
   test("a stored path that loads shows the idle sprite in the compact window", async () => {
     const player = await openPlayer(browser, {
       storage: { [LAST_PACK]: "/packs/a.pelupack.zip" },
-      packs: { "/packs/a.pelupack.zip": loads(pack()) },
+      packs: { "/packs/a.pelupack.zip": loads(testPack()) },
     });
     const { page } = player;
     await expect.poll(() => page.locator(".sprite").getAttribute("class")).toBe("sprite sprite-idle");
