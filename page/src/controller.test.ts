@@ -11,7 +11,7 @@ function setUp(storedPath?: string) {
   if (storedPath !== undefined) localStorage.setItem(LAST_PACK_PATH_KEY, storedPath);
   const clock = new FakeClock();
   const host = installFakeHost();
-  const controller = new PlayerController({ clock, });
+  const controller = new PlayerController({ clock });
   return { clock, host, controller };
 }
 

@@ -11,7 +11,7 @@ beforeEach(() => localStorage.clear());
 function setUp(withPack: boolean) {
   localStorage.setItem(LAST_PACK_PATH_KEY, "/a.zip");
   const host = installFakeHost();
-  const controller = new PlayerController({ clock: new FakeClock(), });
+  const controller = new PlayerController({ clock: new FakeClock() });
   if (withPack) controller.pack = testPack();
   controller.panelOpen = true;
   return { host, controller };

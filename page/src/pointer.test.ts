@@ -18,7 +18,7 @@ function setUp() {
   localStorage.setItem(LAST_PACK_PATH_KEY, "/a.zip");
   const clock = new FakeClock();
   const host = installFakeHost();
-  const controller = new PlayerController({ clock, });
+  const controller = new PlayerController({ clock });
   controller.pack = testPack({ custom_actions: [testAction("wave"), testAction("jump"), testAction("spin")] });
   return { clock, host, controller };
 }

@@ -12,7 +12,7 @@ beforeEach(() => localStorage.clear());
 function setUp(pack: LoadedPack | null = testPack({ custom_actions: [testAction("once", "one-shot", 1000), testAction("loop", "loop", 750)] })) {
   localStorage.setItem(LAST_PACK_PATH_KEY, "/a.zip");
   const clock = new FakeClock();
-  const controller = new PlayerController({ clock, });
+  const controller = new PlayerController({ clock });
   controller.pack = pack;
   return { clock, controller };
 }

@@ -19,7 +19,7 @@ function setUp(actions: { id: string; trigger?: Partial<ActionTrigger>; playback
   localStorage.setItem(LAST_PACK_PATH_KEY, "/a.zip");
   const clock = new FakeClock();
   installFakeHost();
-  const controller = new PlayerController({ clock, });
+  const controller = new PlayerController({ clock });
   const started = clock.now();
   controller.pack = testPack({ custom_actions: actions.map(({ id, playback }) => testAction(id, playback ?? "one-shot", 1000)), ...pack });
   controller.settings = {

@@ -14,7 +14,7 @@ function setUp(position = { x: 848, y: 428 }) {
   const clock = new FakeClock();
   const host = installFakeHost();
   Object.assign(host.window, position);
-  const controller = new PlayerController({ clock, });
+  const controller = new PlayerController({ clock });
   controller.pack = testPack();
   const moves: { start: number; end?: number }[] = [];
   controller.subscribe((field) => {
