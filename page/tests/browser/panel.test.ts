@@ -154,35 +154,45 @@ describe("settings panel", () => {
     await player.close();
   });
 
-  test("long names are cut with an ellipsis and never push the play button or the panel wider", async () => {
-    const long = "一個名字非常非常非常長的角色包名稱";
-    const longAction = { ...testAction("a", "loop", 1200), display_name: "一個名字很長很長很長很長很長的自訂動作" };
-    const player = await openPanel(browser, testPack({ display_name: long, custom_actions: [longAction] }));
+  // 64 characters are the most a pack may give a name; letters without a space cannot wrap anywhere.
+  const longNames = [
+    { name: "64 Chinese characters", text: "長".repeat(64) },
+    { name: "64 letters without a space", text: "W".repeat(64) },
+  ];
+  test.each(longNames)("a name of $name is cut with an ellipsis and every control of its row stays inside", async ({ text }) => {
+    const longAction = { ...testAction("a", "loop", 1200), display_name: text };
+    const player = await openPanel(browser, testPack({ display_name: text, custom_actions: [longAction] }));
     const { page } = player;
     const title = await page.locator(".panel-heading").evaluate((heading) => {
       const h1 = heading.querySelector("h1")!;
       const collapse = heading.querySelector(".icon-button")!;
       return {
-        text: h1.textContent,
         narrow: h1.getBoundingClientRect().width <= 190,
         clear: h1.getBoundingClientRect().right <= collapse.getBoundingClientRect().left,
         cut: h1.scrollWidth > h1.clientWidth,
         overflow: getComputedStyle(h1).textOverflow,
       };
     });
-    expect(title).toEqual({ text: long, narrow: true, clear: true, cut: true, overflow: "ellipsis" });
+    expect(title).toEqual({ narrow: true, clear: true, cut: true, overflow: "ellipsis" });
 
-    const line = await actionRow(page, longAction.display_name).evaluate((row) => {
+    const row = await actionRow(page, text).evaluate((row) => {
       const name = row.querySelector("strong")!;
-      const button = row.querySelector(".action-play-button")!;
+      const play = row.querySelector(".action-play-button")!;
+      const panel = row.closest(".panel")!.getBoundingClientRect();
+      // Inside the panel's border and padding, which is inside the 260 px window.
+      const inner = { left: panel.left + 15, right: panel.right - 15 };
+      const outside = [...row.querySelectorAll("button, input")]
+        .map((control) => ({ control, box: control.getBoundingClientRect() }))
+        .filter(({ box }) => box.left < inner.left || box.right > inner.right || box.right > window.innerWidth)
+        .map(({ control, box }) => `${control.getAttribute("aria-label") ?? control.textContent} at ${box.left}–${box.right}`);
       return {
         cut: name.scrollWidth > name.clientWidth,
         overflow: getComputedStyle(name).textOverflow,
-        clear: name.getBoundingClientRect().right <= button.getBoundingClientRect().left,
-        buttonInside: button.getBoundingClientRect().right <= row.getBoundingClientRect().right,
+        clear: name.getBoundingClientRect().right <= play.getBoundingClientRect().left,
+        outside,
       };
     });
-    expect(line).toEqual({ cut: true, overflow: "ellipsis", clear: true, buttonInside: true });
+    expect(row).toEqual({ cut: true, overflow: "ellipsis", clear: true, outside: [] });
     const panel = await page.locator("section.panel").evaluate((element) => element.scrollWidth <= element.clientWidth);
     expect(panel).toBe(true);
     await player.close();
