@@ -26,7 +26,8 @@ const withPack = (settings: object = { wander: false }, extra: Partial<FakeHostC
 
 async function start(config: FakeHostConfig, options: OpenOptions = {}) {
   const player = await openPlayer(browser, config, { clockAt: START, ...options });
-  await player.page.locator(".sprite").waitFor();
+  // Attached, not visible: without a pack the open panel takes the stage's place.
+  await player.page.locator(".sprite").waitFor({ state: "attached" });
   return player;
 }
 
