@@ -1,16 +1,16 @@
 import { beforeEach, describe, expect, test, vi } from "vitest";
 import { PlayerController, type ActiveAction } from "./controller";
 import { FakeClock } from "../tests/support/fake-clock";
-import { fails, installFakeHost, loads, type FakeHostApi } from "../tests/support/fake-host";
+import { fails, installFakeHost, loads, type FakeHostApi, type FakeHostConfig } from "../tests/support/fake-host";
 import { LAST_PACK_PATH_KEY, SETTINGS_KEY, startSettingsSaving } from "./settings";
 import { testAction, testPack } from "../tests/support/test-pack";
 
 beforeEach(() => localStorage.clear());
 
-function setUp(storedPath?: string) {
+function setUp(storedPath?: string, config: FakeHostConfig = {}) {
   if (storedPath !== undefined) localStorage.setItem(LAST_PACK_PATH_KEY, storedPath);
   const clock = new FakeClock();
-  const host = installFakeHost();
+  const host = installFakeHost(config);
   const controller = new PlayerController({ clock });
   return { clock, host, controller };
 }
@@ -180,10 +180,11 @@ describe("importPack", () => {
 });
 
 describe("settings in use", () => {
-  test("start-up saves the merged settings and each change is saved; a refused write keeps the value in memory", () => {
+  test("start-up saves the merged settings and each change is saved; a refused write keeps the value in memory", async () => {
     localStorage.setItem(SETTINGS_KEY, '{"wander":false,"x":1}');
     const { controller } = setUp();
     startSettingsSaving(controller);
+    await controller.storageWritable;
     expect(localStorage.getItem(SETTINGS_KEY)).toContain('"useDragging":true,"actionTriggers":{},"x":1}');
     const setItem = vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
       throw new DOMException("full", "QuotaExceededError");
@@ -214,5 +215,44 @@ describe("settings in use", () => {
     expect(setUp("").controller.panelOpen).toBe(true);
     localStorage.clear();
     expect(setUp("/a.zip").controller.panelOpen).toBe(false);
+  });
+});
+
+describe("a profile the host could not read or write", () => {
+  const STORED = '{"wander":false,"x":1}';
+  const hosts: { name: string; config: FakeHostConfig; writes: boolean }[] = [
+    { name: "a usable profile is written as ever", config: { profileUsable: true }, writes: true },
+    { name: "a host of the base contract keeps the old rule", config: { baseContract: true }, writes: true },
+    { name: "an unusable profile is never written", config: { profileUsable: false }, writes: false },
+  ];
+  test.each(hosts)("$name", async ({ config, writes }) => {
+    localStorage.setItem(SETTINGS_KEY, STORED);
+    const { host, controller } = setUp(undefined, config);
+    host.packs["/a.zip"] = loads(testPack());
+    startSettingsSaving(controller);
+    expect(await controller.storageWritable).toBe(writes);
+    controller.updateSettings({ sleepAfterMinutes: 5 });
+    await controller.loadPack("/a.zip");
+    expect(localStorage.getItem(SETTINGS_KEY) === STORED).toBe(!writes);
+    expect(localStorage.getItem(LAST_PACK_PATH_KEY)).toBe(writes ? "/a.zip" : null);
+    expect(controller.storageUnusable).toBe(!writes);
+    expect(controller.settings.sleepAfterMinutes).toBe(5);
+  });
+
+  test("nothing is written before the host has answered", async () => {
+    localStorage.setItem(SETTINGS_KEY, STORED);
+    const host = installFakeHost({ packs: { "/a.zip": loads(testPack()) } });
+    const answer = host.hold("app.profile_usable");
+    const controller = new PlayerController({ clock: new FakeClock() });
+    startSettingsSaving(controller);
+    controller.updateSettings({ wander: true });
+    const loading = controller.loadPack("/a.zip");
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(controller.pack).not.toBeNull();
+    expect([localStorage.getItem(SETTINGS_KEY), localStorage.getItem(LAST_PACK_PATH_KEY)]).toEqual([STORED, null]);
+    answer();
+    await loading;
+    expect(JSON.parse(localStorage.getItem(SETTINGS_KEY)!)).toMatchObject({ wander: true, x: 1 });
+    expect(localStorage.getItem(LAST_PACK_PATH_KEY)).toBe("/a.zip");
   });
 });

@@ -11,7 +11,7 @@ import {
   type ActionTrigger,
   type PlayerSettings,
 } from "./settings";
-import { failureText, invoke, openFile, petWindow } from "./shell";
+import { failureText, invoke, openFile, petWindow, profileUsable } from "./shell";
 
 export interface ActiveAction {
   id: string;
@@ -33,9 +33,10 @@ export interface PlayerShell {
   invoke: <T>(cmd: string, args?: Record<string, unknown>) => Promise<T>;
   openFile: typeof openFile;
   petWindow: typeof petWindow;
+  profileUsable: typeof profileUsable;
 }
 
-export const systemShell: PlayerShell = { invoke, openFile, petWindow };
+export const systemShell: PlayerShell = { invoke, openFile, petWindow, profileUsable };
 
 export type DrawnField =
   | "settings"
@@ -46,7 +47,8 @@ export type DrawnField =
   | "isDragging"
   | "isAsleep"
   | "activeAction"
-  | "errorMessage";
+  | "errorMessage"
+  | "storageUnusable";
 
 export type ChangeListener = (field: DrawnField) => void;
 
@@ -63,6 +65,9 @@ export class PlayerController {
   readonly shell: PlayerShell;
   // Read once, when the page starts; only a successful load writes the stored entry.
   readonly lastPackPath: string;
+  // Settles once the host has said whether its profile can be read and written. Until then, and for
+  // good when it cannot, nothing is written: what could not be read must not be replaced by defaults.
+  readonly storageWritable: Promise<boolean>;
 
   // Bookkeeping: changing these redraws nothing.
   lastActivityAt: number;
@@ -83,6 +88,7 @@ export class PlayerController {
   #isAsleep = false;
   #activeAction: ActiveAction | null = null;
   #errorMessage = "";
+  #storageUnusable = false;
   #listeners = new Set<ChangeListener>();
 
   constructor(options: ControllerOptions = {}) {
@@ -92,6 +98,10 @@ export class PlayerController {
     this.lastPackPath = loadLastPackPath();
     this.#panelOpen = this.lastPackPath === "";
     this.lastActivityAt = this.clock.now();
+    this.storageWritable = this.shell.profileUsable().then((usable) => {
+      this.storageUnusable = !usable;
+      return usable;
+    });
   }
 
   // Listeners hear each drawn field that took a different value, at once and in assignment order.
@@ -181,6 +191,16 @@ export class PlayerController {
     this.#changed("errorMessage");
   }
 
+  // The panel says that this run's settings are not kept.
+  get storageUnusable(): boolean {
+    return this.#storageUnusable;
+  }
+  set storageUnusable(value: boolean) {
+    if (value === this.#storageUnusable) return;
+    this.#storageUnusable = value;
+    this.#changed("storageUnusable");
+  }
+
   resetActivity(): void {
     this.lastActivityAt = this.clock.now();
     this.isAsleep = false;
@@ -230,7 +250,7 @@ export class PlayerController {
     this.randomSchedule.clear();
     this.panelOpen = false;
     this.lastActivityAt = this.clock.now();
-    saveLastPackPath(path);
+    if (await this.storageWritable) saveLastPackPath(path);
     return true;
   }
 

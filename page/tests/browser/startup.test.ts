@@ -80,7 +80,13 @@ describe("start-up", () => {
   });
 
   // With no pack there is no character to show, so the whole window is the panel's.
-  const emptyPanels: { name: string; storage: Record<string, string>; packs: Record<string, FakeReply>; reason: string | null }[] = [
+  const emptyPanels: {
+    name: string;
+    storage: Record<string, string>;
+    packs: Record<string, FakeReply>;
+    reason: string | null;
+    profileUsable?: boolean;
+  }[] = [
     { name: "at a first start", storage: {}, packs: {}, reason: null },
     { name: "when the stored pack has moved", storage: { [LAST_PACK]: "/gone.pelupack.zip" }, packs: {}, reason: "找不到 PeluPack 檔案，請重新匯入。" },
     {
@@ -89,15 +95,23 @@ describe("start-up", () => {
       packs: { "/broken.pelupack.zip": fails(LONG_REASON) },
       reason: LONG_REASON,
     },
+    {
+      name: "with a long reason and a profile the host cannot keep",
+      storage: { [LAST_PACK]: "/broken.pelupack.zip" },
+      packs: { "/broken.pelupack.zip": fails(LONG_REASON) },
+      reason: LONG_REASON,
+      profileUsable: false,
+    },
   ];
-  test.each(emptyPanels)("the 260 × 420 panel without a pack shows all it holds without scrolling, $name", async ({ storage, packs, reason }) => {
-    const player = await openPlayer(browser, { storage, packs }, { viewport: { width: 260, height: 420 } });
+  test.each(emptyPanels)("the 260 × 420 panel without a pack shows all it holds without scrolling, $name", async ({ storage, packs, reason, profileUsable }) => {
+    const player = await openPlayer(browser, { storage, packs, profileUsable }, { viewport: { width: 260, height: 420 } });
     const { page } = player;
     await page.locator("section.panel .empty-state").waitFor();
     if (reason) await expect.poll(() => page.locator(".error-message").textContent()).toBe(reason);
+    if (profileUsable === false) await page.locator(".storage-note").waitFor();
     const hidden = await page.locator("section.panel").evaluate((panel) => {
       const view = panel.getBoundingClientRect();
-      const parts = ["h1", ".empty-state p", ".primary-button", ".exit-button", ".error-message", ".panel-hint"];
+      const parts = ["h1", ".storage-note", ".empty-state p", ".primary-button", ".exit-button", ".error-message", ".panel-hint"];
       return parts.flatMap((selector) => {
         const part = panel.querySelector(selector);
         if (!part) return [];
@@ -108,6 +122,29 @@ describe("start-up", () => {
     });
     expect(hidden).toEqual([]);
     expect(await page.locator(".error-message").count()).toBe(reason ? 1 : 0);
+    await player.close();
+  });
+
+  test("a profile the host cannot keep is said so under the heading, and nothing is written to it", async () => {
+    const stored = JSON.stringify({ wander: false, mine: "kept" });
+    const player = await openPlayer(
+      browser,
+      { storage: { [SETTINGS]: stored }, profileUsable: false, dialog: [{ value: "/packs/a.pelupack.zip" }], packs: { "/packs/a.pelupack.zip": loads(testPack()) } },
+      { viewport: { width: 260, height: 420 } },
+    );
+    const { page } = player;
+    const note = page.locator(".panel-heading + .storage-note");
+    await expect.poll(() => note.textContent()).toBe("設定資料夾無法讀寫，這次的設定不會保存。");
+    expect(await note.getAttribute("role")).toBe("status");
+    // A pack imported and a setting changed in this run stay in memory only.
+    await page.getByRole("button", { name: "匯入 .pelupack.zip" }).click();
+    await page.locator("section.panel").waitFor({ state: "detached" });
+    await page.locator("section.stage").click({ button: "right" });
+    await page.locator("label.setting-row", { hasText: "自動漫步" }).click();
+    await expect.poll(() => page.locator("label.setting-row", { hasText: "自動漫步" }).locator("input").isChecked()).toBe(true);
+    expect(await note.count()).toBe(1);
+    const entries = await page.evaluate(() => ({ ...localStorage }));
+    expect(entries).toEqual({ [SETTINGS]: stored });
     await player.close();
   });
 });
