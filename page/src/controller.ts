@@ -62,7 +62,7 @@ export interface ControllerOptions {
 
 export class PlayerController {
   readonly clock: Clock;
-  readonly shell: PlayerShell;
+  readonly shell: PlayerShell = systemShell;
   // Read once, when the page starts; only a successful load writes the stored entry.
   readonly lastPackPath: string;
   // Settles once the host has said whether its profile can be read and written. Until then, and for
@@ -93,7 +93,6 @@ export class PlayerController {
 
   constructor(options: ControllerOptions = {}) {
     this.clock = options.clock ?? systemClock;
-    this.shell = systemShell;
     this.#settings = loadSettings();
     this.lastPackPath = loadLastPackPath();
     this.#panelOpen = this.lastPackPath === "";
