@@ -70,7 +70,12 @@ test('colour emoji in a pack name are drawn in colour', async () => {
       done({ x: Math.floor(left), y: Math.floor(top), width: Math.ceil(width), height: Math.ceil(height) });
     }));`);
   const window = await geometry(desktop.env, app.windowId);
-  const shot = await desktop.screenshot(join(artifacts, 'panel-emoji-name.png'));
-  const share = saturatedShare(shot, { ...box, x: window.x + box.x, y: window.y + box.y });
+  const area = { ...box, x: window.x + box.x, y: window.y + box.y };
+  // The new text reaches the screen a few frames later, later still on a busy machine.
+  let share = 0;
+  await waitFor('colour in the heading', async () => {
+    share = saturatedShare(await desktop.screenshot(join(artifacts, 'panel-emoji-name.png')), area);
+    return share > 0.05;
+  }, { timeoutMs: 5000, intervalMs: 250 }).catch(() => {});
   assert.ok(share > 0.05, `${(share * 100).toFixed(1)} % of the heading is in colour`);
 });
