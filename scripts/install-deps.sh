@@ -25,8 +25,8 @@ packages=(
   hsetroot
   # the Debian package and its checks
   dpkg-dev fakeroot lintian desktop-file-utils appstream
-  # Traditional Chinese text
-  fonts-noto-cjk
+  # Traditional Chinese text, and colour emoji in pack names
+  fonts-noto-cjk fonts-noto-color-emoji
 )
 
 # The page needs Node.js 20 or later with npm; a machine that has them keeps its own.

@@ -21,10 +21,12 @@ export function stageLabel(controller: PlayerController): string {
 
 export function App({ controller }: { controller: PlayerController }) {
   const { panelOpen, errorMessage } = controller;
+  // With no pack there is no character to show, and the 420 px window is the panel's alone.
+  const stageCollapsed = panelOpen && !controller.pack;
   return (
     <main class={panelOpen ? "player player-open" : "player"}>
       <section
-        class="stage"
+        class={stageCollapsed ? "stage stage-collapsed" : "stage"}
         aria-label={stageLabel(controller)}
         onPointerDown={(event) => handleStagePointerDown(controller, event)}
         onPointerMove={(event) => handleStagePointerMove(controller, event)}

@@ -11,7 +11,7 @@ import {
   type ActionTrigger,
   type PlayerSettings,
 } from "./settings";
-import { failureText, invoke, openFile, petWindow } from "./shell";
+import { failureText, invoke, openFile, petWindow, profileUsable } from "./shell";
 
 export interface ActiveAction {
   id: string;
@@ -28,14 +28,15 @@ export interface PagePoint {
   y: number;
 }
 
-// What the controller and its clocks need from the host; tests hand in a fake.
+// What the controller and its clocks need from the host.
 export interface PlayerShell {
   invoke: <T>(cmd: string, args?: Record<string, unknown>) => Promise<T>;
   openFile: typeof openFile;
   petWindow: typeof petWindow;
+  profileUsable: typeof profileUsable;
 }
 
-export const systemShell: PlayerShell = { invoke, openFile, petWindow };
+export const systemShell: PlayerShell = { invoke, openFile, petWindow, profileUsable };
 
 export type DrawnField =
   | "settings"
@@ -46,7 +47,8 @@ export type DrawnField =
   | "isDragging"
   | "isAsleep"
   | "activeAction"
-  | "errorMessage";
+  | "errorMessage"
+  | "storageUnusable";
 
 export type ChangeListener = (field: DrawnField) => void;
 
@@ -56,14 +58,16 @@ export const DIALOG_FAILURE_PREFIX = "無法開啟檔案選擇器：";
 
 export interface ControllerOptions {
   clock?: Clock;
-  shell?: PlayerShell;
 }
 
 export class PlayerController {
   readonly clock: Clock;
-  readonly shell: PlayerShell;
+  readonly shell: PlayerShell = systemShell;
   // Read once, when the page starts; only a successful load writes the stored entry.
   readonly lastPackPath: string;
+  // Settles once the host has said whether its profile can be read and written. Until then, and for
+  // good when it cannot, nothing is written: what could not be read must not be replaced by defaults.
+  readonly storageWritable: Promise<boolean>;
 
   // Bookkeeping: changing these redraws nothing.
   lastActivityAt: number;
@@ -84,15 +88,19 @@ export class PlayerController {
   #isAsleep = false;
   #activeAction: ActiveAction | null = null;
   #errorMessage = "";
+  #storageUnusable = false;
   #listeners = new Set<ChangeListener>();
 
   constructor(options: ControllerOptions = {}) {
     this.clock = options.clock ?? systemClock;
-    this.shell = options.shell ?? systemShell;
     this.#settings = loadSettings();
     this.lastPackPath = loadLastPackPath();
     this.#panelOpen = this.lastPackPath === "";
     this.lastActivityAt = this.clock.now();
+    this.storageWritable = this.shell.profileUsable().then((usable) => {
+      this.storageUnusable = !usable;
+      return usable;
+    });
   }
 
   // Listeners hear each drawn field that took a different value, at once and in assignment order.
@@ -182,6 +190,16 @@ export class PlayerController {
     this.#changed("errorMessage");
   }
 
+  // The panel says that this run's settings are not kept.
+  get storageUnusable(): boolean {
+    return this.#storageUnusable;
+  }
+  set storageUnusable(value: boolean) {
+    if (value === this.#storageUnusable) return;
+    this.#storageUnusable = value;
+    this.#changed("storageUnusable");
+  }
+
   resetActivity(): void {
     this.lastActivityAt = this.clock.now();
     this.isAsleep = false;
@@ -231,7 +249,7 @@ export class PlayerController {
     this.randomSchedule.clear();
     this.panelOpen = false;
     this.lastActivityAt = this.clock.now();
-    saveLastPackPath(path);
+    if (await this.storageWritable) saveLastPackPath(path);
     return true;
   }
 

@@ -7,8 +7,9 @@ namespace pelu::shell {
 namespace {
 
 // Known so that a page asking for them is told "not allowed" rather than "unknown".
-constexpr std::array<std::string_view, 44> SHELL_OPERATIONS = {
+constexpr std::array<std::string_view, 45> SHELL_OPERATIONS = {
     "app.name",
+    "app.profile_usable",
     "app.version",
     "dialog.ask",
     "dialog.confirm",

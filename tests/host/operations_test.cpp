@@ -28,12 +28,13 @@ TEST(PagePermissions, RouteEachCommand) {
       {"window.unlisten", Route::operation},
       {"app.name", Route::operation},
       {"app.version", Route::operation},
-      // the five added ones
+      // the added ones
       {"window.set_size", Route::operation},
       {"window.set_position", Route::operation},
       {"window.start_dragging", Route::operation},
       {"window.close", Route::operation},
       {"dialog.open", Route::operation},
+      {"app.profile_usable", Route::operation},
       // known to the shell, outside the permissions
       {"window.set_always_on_top", Route::refused},
       {"window.minimize", Route::refused},

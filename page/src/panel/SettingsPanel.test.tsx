@@ -1,7 +1,8 @@
 import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { PlayerController, type PlayerShell } from "../controller";
+import { installFakeHost } from "../../tests/support/fake-host";
+import { PlayerController } from "../controller";
 import type { LoadedPack } from "../pack";
 import { SETTINGS_KEY, type PlayerSettings } from "../settings";
 import { SettingsPanel } from "./SettingsPanel";
@@ -23,16 +24,11 @@ function packWith(change: Partial<LoadedPack> = {}): LoadedPack {
   };
 }
 
-const shell: PlayerShell = {
-  invoke: () => Promise.reject("no host"),
-  openFile: vi.fn(() => Promise.resolve(null)),
-  petWindow: {} as PlayerShell["petWindow"],
-};
-
 let root: HTMLElement;
 
 beforeEach(() => {
   localStorage.clear();
+  installFakeHost();
   root = document.createElement("div");
   document.body.append(root);
 });
@@ -44,7 +40,7 @@ afterEach(() => {
 
 function mount(pack: LoadedPack | null, stored: Partial<PlayerSettings> = {}) {
   localStorage.setItem(SETTINGS_KEY, JSON.stringify(stored));
-  const controller = new PlayerController({ shell });
+  const controller = new PlayerController();
   controller.pack = pack;
   const draw = () => render(<SettingsPanel controller={controller} />, root);
   controller.subscribe(draw);
