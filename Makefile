@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: deps build run test bench fuzz test-asan
+.PHONY: deps build run test bench package fuzz test-asan
 
 deps:
 	@scripts/install-deps.sh
@@ -21,6 +21,11 @@ test: build
 
 bench: build
 	$(BUILD)/bin/pelu-bench-loader
+	$(BUILD)/bin/pelu-bench-deep-check
+
+# The Debian package, $(BUILD)/pelu-pet-player_<version>_<architecture>.deb.
+package: build
+	cmake --build $(BUILD) --target package
 
 # Each libFuzzer target for FUZZ_SECONDS (all at once) in a clang build of its own.
 FUZZ_BUILD ?= build-fuzz

@@ -9,6 +9,8 @@ packages=(
   libzip-dev nlohmann-json3-dev libbrotli-dev zlib1g-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libcairo2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the pack checker's author mode: decoding sheets, labelled contact sheets, animated previews
+  libspng-dev libpango1.0-dev libwebp-dev
   # at run time: Mesa's GL drivers for the accelerated web view, SVG icons for the file dialog
   libgl1-mesa-dri librsvg2-common
   # fuzzing and sanitizers
@@ -19,6 +21,10 @@ packages=(
   chromium
   # the sample pack's contact sheets (tools/sample-pack/contact-sheet.sh)
   unzip
+  # the desktop backdrop of the AppStream screenshots (data/screenshots/take-screenshots.mjs)
+  hsetroot
+  # the Debian package and its checks
+  dpkg-dev fakeroot lintian desktop-file-utils appstream
   # Traditional Chinese text, and colour emoji in pack names
   fonts-noto-cjk fonts-noto-color-emoji
 )
