@@ -8,6 +8,7 @@ packages=(
   build-essential cmake pkg-config
   libzip-dev nlohmann-json3-dev libbrotli-dev zlib1g-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libcairo2-dev
+  libx11-dev libxext-dev libayatana-appindicator3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # at run time: Mesa's GL drivers for the accelerated web view, SVG icons for the file dialog
   libgl1-mesa-dri librsvg2-common
@@ -15,6 +16,9 @@ packages=(
   clang-19 libclang-rt-19-dev
   # tests of the real program: display, window manager, compositor, D-Bus, pointer, window facts
   xvfb xauth openbox xcompmgr dbus dbus-x11 xdotool x11-utils imagemagick webkit2gtk-driver
+  # a status area stand-in (StatusNotifierWatcher and dbusmenu client) and a display with two RandR
+  # monitors that come and go: Xorg's dummy driver, driven by xrandr
+  python3-dbus python3-gi xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   # browser tests of the page
   chromium
   # the sample pack's contact sheets (tools/sample-pack/contact-sheet.sh)
