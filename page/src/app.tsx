@@ -20,9 +20,11 @@ export function stageLabel(controller: PlayerController): string {
 }
 
 export function App({ controller }: { controller: PlayerController }) {
-  const { panelOpen, errorMessage } = controller;
+  const { panelOpen, errorMessage, isHidden } = controller;
+  // Hidden, the stepped animation stands still, so an unmapped pet costs no drawing.
+  const playerClass = `${panelOpen ? "player player-open" : "player"}${isHidden ? " player-hidden" : ""}`;
   return (
-    <main class={panelOpen ? "player player-open" : "player"}>
+    <main class={playerClass}>
       <section
         class="stage"
         aria-label={stageLabel(controller)}

@@ -11,7 +11,7 @@ import {
   type ActionTrigger,
   type PlayerSettings,
 } from "./settings";
-import { failureText, invoke, openFile, petWindow } from "./shell";
+import { desktopApp, failureText, invoke, openFile, petWindow } from "./shell";
 
 export interface ActiveAction {
   id: string;
@@ -33,9 +33,10 @@ export interface PlayerShell {
   invoke: <T>(cmd: string, args?: Record<string, unknown>) => Promise<T>;
   openFile: typeof openFile;
   petWindow: typeof petWindow;
+  desktop: typeof desktopApp;
 }
 
-export const systemShell: PlayerShell = { invoke, openFile, petWindow };
+export const systemShell: PlayerShell = { invoke, openFile, petWindow, desktop: desktopApp };
 
 export type DrawnField =
   | "settings"
@@ -46,7 +47,10 @@ export type DrawnField =
   | "isDragging"
   | "isAsleep"
   | "activeAction"
-  | "errorMessage";
+  | "errorMessage"
+  | "isHidden"
+  | "clickThrough"
+  | "autostart";
 
 export type ChangeListener = (field: DrawnField) => void;
 
@@ -74,6 +78,13 @@ export class PlayerController {
   randomSchedule = new Map<string, RandomScheduleEntry>();
   dragEndTimer: TimerId | null = null;
   movedSubscription: (() => Promise<void>) | null = null;
+  // Whether a full-screen window is active on the pet's monitor, as the host last said.
+  fullScreenActive = false;
+  // The window is hidden because of it, not by the user: it comes back when the full screen ends.
+  hiddenForFullScreen = false;
+  // Counts placements by anything but wandering (a recall, a monitor change); a glide that sees it
+  // change stops, so that it does not pull the window back to where it was going.
+  relocations = 0;
 
   #settings: PlayerSettings;
   #panelOpen: boolean;
@@ -84,6 +95,9 @@ export class PlayerController {
   #isAsleep = false;
   #activeAction: ActiveAction | null = null;
   #errorMessage = "";
+  #isHidden = false;
+  #clickThrough = false;
+  #autostart: boolean | null = null;
   #listeners = new Set<ChangeListener>();
 
   constructor(options: ControllerOptions = {}) {
@@ -180,6 +194,36 @@ export class PlayerController {
     if (value === this.#errorMessage) return;
     this.#errorMessage = value;
     this.#changed("errorMessage");
+  }
+
+  // The window is unmapped: nothing moves, changes or animates.
+  get isHidden(): boolean {
+    return this.#isHidden;
+  }
+  set isHidden(value: boolean) {
+    if (value === this.#isHidden) return;
+    this.#isHidden = value;
+    this.#changed("isHidden");
+  }
+
+  // Pointer input passes through the window; never stored, so every start begins with it off.
+  get clickThrough(): boolean {
+    return this.#clickThrough;
+  }
+  set clickThrough(value: boolean) {
+    if (value === this.#clickThrough) return;
+    this.#clickThrough = value;
+    this.#changed("clickThrough");
+  }
+
+  // Whether the autostart entry exists, as last read; null while the host offers no autostart.
+  get autostart(): boolean | null {
+    return this.#autostart;
+  }
+  set autostart(value: boolean | null) {
+    if (value === this.#autostart) return;
+    this.#autostart = value;
+    this.#changed("autostart");
   }
 
   resetActivity(): void {

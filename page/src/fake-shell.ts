@@ -2,7 +2,7 @@
 // failures on demand, and a log of every call.
 import type { PlayerShell } from "./controller";
 import type { LoadedPack } from "./pack";
-import type { Monitor } from "./shell";
+import type { MenuItem, Monitor } from "./shell";
 
 export interface ShellCall {
   cmd: string;
@@ -23,10 +23,33 @@ export class FakeShell {
   primary: Monitor | null = this.monitors[0];
   packs = new Map<string, LoadedPack | string>();
   dialogReplies: (string | null | Error)[] = [];
-  // Operation name (as in `calls`) to failure text.
+  pointer = { x: 960, y: 540 };
+  autostartEntry = false;
+  // Operation name (as in `calls`) to failure text; an event subscription as "window.listen <event>".
   failing = new Map<string, string>();
   private movedHandlers = new Map<number, (position: { x: number; y: number }) => void>();
+  private monitorHandlers = new Map<number, () => void>();
+  private fullScreenHandlers = new Map<number, (active: boolean) => void>();
+  private menuHandlers = new Set<(item: MenuItem) => void>();
   private nextSubscription = 1;
+
+  // A host of the base contract: every newer operation is an unknown command, every newer event an
+  // invalid argument of window.listen.
+  static readonly NEWER_OPERATIONS = [
+    "window.show",
+    "window.hide",
+    "window.set_click_through",
+    "window.cursor_position",
+    "app.set_status_menu",
+    "app.autostart",
+    "app.set_autostart",
+  ];
+  likeBaseHost(): this {
+    for (const cmd of FakeShell.NEWER_OPERATIONS) this.failing.set(cmd, `未知的命令：${cmd}`);
+    for (const event of ["monitors_changed", "full_screen"])
+      this.failing.set(`window.listen ${event}`, `命令 window.listen 的參數 event 無效：需要"moved"`);
+    return this;
+  }
 
   readonly shell: PlayerShell = {
     invoke: async <T>(cmd: string, args: Record<string, unknown> = {}) => {
@@ -58,6 +81,12 @@ export class FakeShell {
       },
       startDragging: async () => (this.record("window.start_dragging"), null),
       close: async () => (this.record("window.close"), null),
+      show: async () => (this.record("window.show"), null),
+      hide: async () => (this.record("window.hide"), null),
+      setClickThrough: async (enabled) => (this.record("window.set_click_through", { enabled }), null),
+      cursorPosition: async () => (this.record("window.cursor_position"), { ...this.pointer }),
+      onMonitorsChanged: async (handler) => this.subscribe("monitors_changed", this.monitorHandlers, handler),
+      onFullScreen: async (handler) => this.subscribe("full_screen", this.fullScreenHandlers, handler),
       onMoved: async (handler) => {
         this.record("window.listen");
         const id = this.nextSubscription++;
@@ -68,7 +97,33 @@ export class FakeShell {
         };
       },
     },
+    desktop: {
+      setStatusMenu: async (state) => (this.record("app.set_status_menu", { ...state }), null),
+      autostart: async () => (this.record("app.autostart"), this.autostartEntry),
+      setAutostart: async (enabled) => {
+        this.record("app.set_autostart", { enabled });
+        this.autostartEntry = enabled;
+        return null;
+      },
+      onMenu: (handler) => {
+        this.menuHandlers.add(handler);
+        return () => this.menuHandlers.delete(handler);
+      },
+    },
   };
+
+  // The user chose an item of the status-area menu.
+  emitMenu(item: MenuItem): void {
+    for (const handler of this.menuHandlers) handler(item);
+  }
+
+  emitMonitorsChanged(): void {
+    for (const handler of this.monitorHandlers.values()) handler();
+  }
+
+  emitFullScreen(active: boolean): void {
+    for (const handler of this.fullScreenHandlers.values()) handler(active);
+  }
 
   // The window moved, as during a native drag.
   emitMoved(): void {
@@ -83,9 +138,19 @@ export class FakeShell {
     return this.calls.filter((call) => call.cmd === cmd).map((call) => call.args);
   }
 
+  private async subscribe<H>(event: string, handlers: Map<number, H>, handler: H): Promise<() => Promise<void>> {
+    this.record("window.listen", { event });
+    const id = this.nextSubscription++;
+    handlers.set(id, handler);
+    return async () => {
+      this.record("window.unlisten", { id });
+      handlers.delete(id);
+    };
+  }
+
   private record(cmd: string, args: Record<string, unknown> = {}): void {
     this.calls.push({ cmd, args });
-    const failure = this.failing.get(cmd);
+    const failure = this.failing.get(cmd) ?? (typeof args.event === "string" ? this.failing.get(`${cmd} ${args.event}`) : undefined);
     if (failure !== undefined) throw failure;
   }
 }

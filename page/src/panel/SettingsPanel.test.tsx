@@ -3,6 +3,7 @@ import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PlayerController, type PlayerShell } from "../controller";
 import type { LoadedPack } from "../pack";
+import { FakeShell } from "../fake-shell";
 import { SETTINGS_KEY, type PlayerSettings } from "../settings";
 import { SettingsPanel } from "./SettingsPanel";
 
@@ -27,6 +28,7 @@ const shell: PlayerShell = {
   invoke: () => Promise.reject("no host"),
   openFile: vi.fn(() => Promise.resolve(null)),
   petWindow: {} as PlayerShell["petWindow"],
+  desktop: {} as PlayerShell["desktop"],
 };
 
 let root: HTMLElement;
@@ -42,9 +44,9 @@ afterEach(() => {
   root.remove();
 });
 
-function mount(pack: LoadedPack | null, stored: Partial<PlayerSettings> = {}) {
+function mount(pack: LoadedPack | null, stored: Partial<PlayerSettings> = {}, withShell = shell) {
   localStorage.setItem(SETTINGS_KEY, JSON.stringify(stored));
-  const controller = new PlayerController({ shell });
+  const controller = new PlayerController({ shell: withShell });
   controller.pack = pack;
   const draw = () => render(<SettingsPanel controller={controller} />, root);
   controller.subscribe(draw);
@@ -82,6 +84,7 @@ describe("SettingsPanel", () => {
       "div.speed-setting",
       "label.setting-row",
       "div.setting-row sub-setting",
+      "label.setting-row",
       "label.setting-row",
       "label.setting-row",
       "div.custom-action-settings",
@@ -152,5 +155,31 @@ describe("SettingsPanel", () => {
     act(() => button.click());
     expect(controller.panelOpen).toBe(false);
     expect(controller.activeAction).toBeNull();
+  });
+
+  it("the pause switch shows and changes the stored pause", () => {
+    const controller = mount(packWith(), { paused: true });
+    const box = rowTitled("暫停活動").querySelector("input")!;
+    expect(box.checked).toBe(true);
+    act(() => box.click());
+    expect(controller.settings.paused).toBe(false);
+  });
+
+  it("the autostart switch: absent without a host that offers it, else the entry's state, and it writes the entry", async () => {
+    const host = new FakeShell();
+    const controller = mount(packWith(), {}, host.shell);
+    expect(root.textContent).not.toContain("登入時自動啟動");
+    await act(() => {
+      controller.autostart = false;
+    });
+    const box = rowTitled("登入時自動啟動").querySelector("input")!;
+    expect(box.checked).toBe(false);
+    await act(async () => {
+      box.click();
+      await new Promise((resolve) => setTimeout(resolve));
+    });
+    expect(host.argsOf("app.set_autostart")).toEqual([{ enabled: true }]);
+    expect(controller.autostart).toBe(true);
+    expect(rowTitled("登入時自動啟動").querySelector("input")!.checked).toBe(true);
   });
 });
