@@ -16,9 +16,10 @@ packages=(
   clang-19 libclang-rt-19-dev
   # tests of the real program: display, window manager, compositor, D-Bus, pointer, window facts
   xvfb xauth openbox xcompmgr dbus dbus-x11 xdotool x11-utils imagemagick webkit2gtk-driver
-  # a status area stand-in (StatusNotifierWatcher and dbusmenu client) and a display with two RandR
-  # monitors that come and go: Xorg's dummy driver, driven by xrandr
-  python3-dbus python3-gi xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+  # a status area stand-in (StatusNotifierWatcher and dbusmenu client), a plain GTK window to click on
+  # or make full screen, and a display with two RandR monitors that come and go (Xorg's dummy driver,
+  # driven by xrandr)
+  python3-dbus python3-gi gir1.2-gtk-3.0 xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   # browser tests of the page
   chromium
   # the sample pack's contact sheets (tools/sample-pack/contact-sheet.sh)

@@ -178,6 +178,17 @@ describe("the status-area menu", () => {
     expect(controller.autostart).toBe(false);
   });
 
+  test("the menu's choice acts on the entry as it is on disk, not as the page last read it", async () => {
+    const { host, controller } = setUp();
+    host.emitMenu("autostart");
+    await settle();
+    host.autostartEntry = false; // removed by hand: the menu showed it off
+    host.emitMenu("autostart");
+    await settle();
+    expect(host.argsOf("app.set_autostart")).toEqual([{ enabled: true }, { enabled: true }]);
+    expect(controller.autostart).toBe(true);
+  });
+
   test("the panel re-reads the entry each time it opens, since it may be removed by hand", async () => {
     const { host, controller } = setUp();
     host.emitMenu("autostart");

@@ -97,6 +97,8 @@ export async function applyMenuItem(controller: PlayerController, item: MenuItem
       controller.updateSettings({ hideOnFullScreen: controller.settings.hideOnFullScreen !== true });
       return;
     case "autostart":
+      // The menu showed the entry as it is on disk, which may have changed since the page last read it.
+      await refreshAutostart(controller);
       await setAutostart(controller, controller.autostart !== true);
       return;
   }

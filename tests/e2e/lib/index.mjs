@@ -22,3 +22,4 @@ export * from './x11.mjs';
 export * from './player.mjs';
 export { openSession } from './webdriver.mjs';
 export { startStatusArea } from './status-area.mjs';
+export { openTestWindow } from './test-window.mjs';
