@@ -111,7 +111,8 @@ export function startMonitorWatch(controller: PlayerController): () => void {
     running = false;
   };
 
-  void place();
+  // An open panel at start is placed by the window sizing, by the same rule.
+  if (!controller.panelOpen) void place();
   controller.shell.petWindow
     .onMonitorsChanged(() => {
       // A glide towards a monitor that may be gone stops here; the placement puts the window right.

@@ -99,6 +99,8 @@ export function installFakeHost(config: FakeHostConfig): void {
       case "window.close":
         return { value: null };
       case "window.listen": {
+        // A host of the base contract: "moved" is its only event.
+        if (args.event !== "moved") return { error: `命令 window.listen 的參數 event 無效：需要"moved"` };
         const id = nextSubscription++;
         subscriptions.add(id);
         return { value: id };

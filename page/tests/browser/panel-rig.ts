@@ -18,6 +18,8 @@ export const DEFAULTS = {
   useWalking: true,
   useDragging: true,
   actionTriggers: {},
+  paused: false,
+  hideOnFullScreen: false,
 };
 
 export interface PanelOptions {

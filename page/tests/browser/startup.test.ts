@@ -39,6 +39,8 @@ describe("start-up", () => {
       useWalking: true,
       useDragging: true,
       actionTriggers: {},
+      paused: false,
+      hideOnFullScreen: false,
     });
     await player.close();
   });
