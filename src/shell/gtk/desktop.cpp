@@ -369,10 +369,12 @@ GdkFilterReturn on_x_event(GdkXEvent* native, GdkEvent*, gpointer data) {
   if (!desktop.window->window) return GDK_FILTER_CONTINUE;
   Display* display = x_display(*desktop.window);
   if (event.type == PropertyNotify && event.xproperty.window == DefaultRootWindow(display)) {
+    GdkDisplay* gdk_display = gtk_widget_get_display(GTK_WIDGET(desktop.window->window));
     const Atom atom = event.xproperty.atom;
-    if (atom == XInternAtom(display, "_NET_ACTIVE_WINDOW", False)) queue_full_screen_check(desktop);
+    if (atom == gdk_x11_get_xatom_by_name_for_display(gdk_display, "_NET_ACTIVE_WINDOW"))
+      queue_full_screen_check(desktop);
     // The work area moved (a panel came or went): the same as a change of the monitors for the page.
-    if (atom == XInternAtom(display, "_NET_WORKAREA", False)) monitors_changed(desktop);
+    if (atom == gdk_x11_get_xatom_by_name_for_display(gdk_display, "_NET_WORKAREA")) monitors_changed(desktop);
   } else if (desktop.watched && event.xany.window == desktop.watched &&
              (event.type == PropertyNotify || event.type == ConfigureNotify)) {
     queue_full_screen_check(desktop);
