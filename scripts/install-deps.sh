@@ -24,8 +24,8 @@ packages=(
   chromium
   # the sample pack's contact sheets (tools/sample-pack/contact-sheet.sh)
   unzip
-  # Traditional Chinese text
-  fonts-noto-cjk
+  # Traditional Chinese text, and colour emoji in pack names
+  fonts-noto-cjk fonts-noto-color-emoji
 )
 
 # The page needs Node.js 20 or later with npm; a machine that has them keeps its own.

@@ -11,7 +11,7 @@ import {
   type ActionTrigger,
   type PlayerSettings,
 } from "./settings";
-import { desktopApp, failureText, invoke, openFile, petWindow } from "./shell";
+import { desktopApp, failureText, invoke, openFile, petWindow, profileUsable } from "./shell";
 
 export interface ActiveAction {
   id: string;
@@ -28,15 +28,16 @@ export interface PagePoint {
   y: number;
 }
 
-// What the controller and its clocks need from the host; tests hand in a fake.
+// What the controller and its clocks need from the host.
 export interface PlayerShell {
   invoke: <T>(cmd: string, args?: Record<string, unknown>) => Promise<T>;
   openFile: typeof openFile;
   petWindow: typeof petWindow;
+  profileUsable: typeof profileUsable;
   desktop: typeof desktopApp;
 }
 
-export const systemShell: PlayerShell = { invoke, openFile, petWindow, desktop: desktopApp };
+export const systemShell: PlayerShell = { invoke, openFile, petWindow, profileUsable, desktop: desktopApp };
 
 export type DrawnField =
   | "settings"
@@ -48,6 +49,7 @@ export type DrawnField =
   | "isAsleep"
   | "activeAction"
   | "errorMessage"
+  | "storageUnusable"
   | "isHidden"
   | "clickThrough"
   | "autostart";
@@ -60,14 +62,16 @@ export const DIALOG_FAILURE_PREFIX = "無法開啟檔案選擇器：";
 
 export interface ControllerOptions {
   clock?: Clock;
-  shell?: PlayerShell;
 }
 
 export class PlayerController {
   readonly clock: Clock;
-  readonly shell: PlayerShell;
+  readonly shell: PlayerShell = systemShell;
   // Read once, when the page starts; only a successful load writes the stored entry.
   readonly lastPackPath: string;
+  // Settles once the host has said whether its profile can be read and written. Until then, and for
+  // good when it cannot, nothing is written: what could not be read must not be replaced by defaults.
+  readonly storageWritable: Promise<boolean>;
 
   // Bookkeeping: changing these redraws nothing.
   lastActivityAt: number;
@@ -95,6 +99,7 @@ export class PlayerController {
   #isAsleep = false;
   #activeAction: ActiveAction | null = null;
   #errorMessage = "";
+  #storageUnusable = false;
   #isHidden = false;
   #clickThrough = false;
   #autostart: boolean | null = null;
@@ -102,11 +107,14 @@ export class PlayerController {
 
   constructor(options: ControllerOptions = {}) {
     this.clock = options.clock ?? systemClock;
-    this.shell = options.shell ?? systemShell;
     this.#settings = loadSettings();
     this.lastPackPath = loadLastPackPath();
     this.#panelOpen = this.lastPackPath === "";
     this.lastActivityAt = this.clock.now();
+    this.storageWritable = this.shell.profileUsable().then((usable) => {
+      this.storageUnusable = !usable;
+      return usable;
+    });
   }
 
   // Listeners hear each drawn field that took a different value, at once and in assignment order.
@@ -196,6 +204,16 @@ export class PlayerController {
     this.#changed("errorMessage");
   }
 
+  // The panel says that this run's settings are not kept.
+  get storageUnusable(): boolean {
+    return this.#storageUnusable;
+  }
+  set storageUnusable(value: boolean) {
+    if (value === this.#storageUnusable) return;
+    this.#storageUnusable = value;
+    this.#changed("storageUnusable");
+  }
+
   // The window is unmapped: nothing moves, changes or animates.
   get isHidden(): boolean {
     return this.#isHidden;
@@ -275,7 +293,7 @@ export class PlayerController {
     this.randomSchedule.clear();
     this.panelOpen = false;
     this.lastActivityAt = this.clock.now();
-    saveLastPackPath(path);
+    if (await this.storageWritable) saveLastPackPath(path);
     return true;
   }
 

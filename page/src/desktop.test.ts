@@ -1,32 +1,35 @@
-import { beforeEach, describe, expect, test } from "vitest";
+import { afterEach, beforeEach, describe, expect, test } from "vitest";
 import { PlayerController } from "./controller";
 import { isPaused, startDesktop } from "./desktop";
-import { FakeClock } from "./fake-clock";
-import { FakeShell, monitor } from "./fake-shell";
+import { FakeClock } from "../tests/support/fake-clock";
+import { installFakeHost, monitor, type FakeHostApi, type FakeHostConfig } from "../tests/support/fake-host";
 import type { MenuItem } from "./shell";
 import { LAST_PACK_PATH_KEY } from "./settings";
 import { sleepCheck } from "./sleep";
-import { testAction, testPack } from "./test-pack";
+import { testAction, testPack } from "../tests/support/test-pack";
 import { triggerTick } from "./triggers";
 import { canWander } from "./wander";
 
 beforeEach(() => localStorage.clear());
+// Menu events reach every page handler still registered: each test's integration ends with it.
+const running: (() => void)[] = [];
+afterEach(() => {
+  for (const stop of running.splice(0)) stop();
+});
 
 const LEFT = monitor(0, 0, 1920, 1080, 1, "left");
 // A taskbar along the bottom of the right monitor: its work area is 1040 high.
 const RIGHT = { ...monitor(1920, 0, 1920, 1080, 1, "right"), workArea: { position: { x: 1920, y: 0 }, size: { width: 1920, height: 1040 } } };
 
 // A pet with a pack, panel closed, on the left of two monitors, desktop integration running.
-function setUp(host = new FakeShell()) {
+function setUp(config: FakeHostConfig = {}) {
   localStorage.setItem(LAST_PACK_PATH_KEY, "/a.zip");
   const clock = new FakeClock();
-  host.monitors = [LEFT, RIGHT];
-  host.primary = LEFT;
-  host.position = { x: 300, y: 300 };
-  const controller = new PlayerController({ clock, shell: host.shell });
+  const host = installFakeHost({ monitors: [LEFT, RIGHT], primary: 0, window: { x: 300, y: 300, scale: 1 }, ...config });
+  const controller = new PlayerController({ clock });
   controller.pack = testPack({ custom_actions: [testAction("wave", "loop")] });
-  const stop = startDesktop(controller);
-  return { clock, host, controller, stop };
+  running.push(startDesktop(controller));
+  return { clock, host, controller };
 }
 
 const settle = () => new FakeClock().advance(0);
@@ -42,16 +45,14 @@ const CARRIED = new Set([
   "app.set_autostart",
 ]);
 
-function carried(host: FakeShell, since: number) {
+function carried(host: FakeHostApi, since: number) {
   return host.calls.slice(since).filter((call) => CARRIED.has(call.cmd)).map((call) =>
     Object.keys(call.args).length ? { [call.cmd]: call.args } : call.cmd);
 }
 
 describe("the status-area menu", () => {
   test("start-up puts the icon there with the state of now, and reads the autostart entry", async () => {
-    const host = new FakeShell();
-    host.autostartEntry = true;
-    const { controller } = setUp(host);
+    const { host, controller } = setUp({ autostart: true });
     await settle();
     expect(host.argsOf("app.set_status_menu")).toEqual([{ hidden: false, paused: false, clickThrough: false, hideOnFullScreen: false }]);
     expect(controller.autostart).toBe(true);
@@ -60,7 +61,7 @@ describe("the status-area menu", () => {
   const cases: {
     name: string;
     item: MenuItem;
-    before?: (c: PlayerController, host: FakeShell) => void;
+    before?: (c: PlayerController, host: FakeHostApi) => void;
     state: (c: PlayerController) => unknown;
     expected: unknown;
     requests: unknown[];
@@ -144,7 +145,7 @@ describe("the status-area menu", () => {
     const since = host.calls.length;
     controller.playAction("wave", false);
     controller.isAsleep = true;
-    host.emitMenu(item);
+    host.menu(item);
     await settle();
     expect(state(controller)).toEqual(expected);
     expect(carried(host, since)).toEqual(requests);
@@ -160,19 +161,15 @@ describe("the status-area menu", () => {
   });
 
   test("a click-through the host does not carry out goes back to off", async () => {
-    const host = new FakeShell();
-    host.failing.set("window.set_click_through", "X 錯誤");
-    const { controller } = setUp(host);
-    host.emitMenu("click_through");
+    const { host, controller } = setUp({ failing: { "window.set_click_through": "X 錯誤" } });
+    host.menu("click_through");
     await settle();
     expect(controller.clickThrough).toBe(false);
   });
 
   test("an autostart entry that cannot be written shows why, and the switch shows what is on disk", async () => {
-    const host = new FakeShell();
-    host.failing.set("app.set_autostart", "無法設定登入時自動啟動：Permission denied");
-    const { controller } = setUp(host);
-    host.emitMenu("autostart");
+    const { host, controller } = setUp({ failing: { "app.set_autostart": "無法設定登入時自動啟動：Permission denied" } });
+    host.menu("autostart");
     await settle();
     expect(controller.errorMessage).toBe("無法設定登入時自動啟動：Permission denied");
     expect(controller.autostart).toBe(false);
@@ -180,10 +177,10 @@ describe("the status-area menu", () => {
 
   test("the menu's choice acts on the entry as it is on disk, not as the page last read it", async () => {
     const { host, controller } = setUp();
-    host.emitMenu("autostart");
+    host.menu("autostart");
     await settle();
     host.autostartEntry = false; // removed by hand: the menu showed it off
-    host.emitMenu("autostart");
+    host.menu("autostart");
     await settle();
     expect(host.argsOf("app.set_autostart")).toEqual([{ enabled: true }, { enabled: true }]);
     expect(controller.autostart).toBe(true);
@@ -191,7 +188,7 @@ describe("the status-area menu", () => {
 
   test("the panel re-reads the entry each time it opens, since it may be removed by hand", async () => {
     const { host, controller } = setUp();
-    host.emitMenu("autostart");
+    host.menu("autostart");
     await settle();
     expect(controller.autostart).toBe(true);
     host.autostartEntry = false;
@@ -237,10 +234,10 @@ describe("hiding for full-screen windows", () => {
     await settle();
     const seen: boolean[] = [];
     for (const step of steps) {
-      if (typeof step === "boolean") host.emitFullScreen(step);
+      if (typeof step === "boolean") host.fullScreen(step);
       else if (step === "setting on") controller.updateSettings({ hideOnFullScreen: true });
       else if (step === "setting off") controller.updateSettings({ hideOnFullScreen: false });
-      else host.emitMenu(step);
+      else host.menu(step);
       await settle();
       seen.push(controller.isHidden);
     }
@@ -296,8 +293,7 @@ describe("paused and hidden", () => {
 
 describe("against a host of the base contract", () => {
   test("no menu, no autostart, no events: the page goes on as before and asks for the menu once", async () => {
-    const host = new FakeShell().likeBaseHost();
-    const { controller } = setUp(host);
+    const { host, controller } = setUp({ baseContract: true });
     await settle();
     expect(controller.autostart).toBeNull();
     controller.updateSettings({ paused: true });

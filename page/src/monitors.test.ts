@@ -1,27 +1,28 @@
-import { beforeEach, describe, expect, test } from "vitest";
+import { afterEach, beforeEach, describe, expect, test } from "vitest";
 import { PlayerController } from "./controller";
-import { FakeClock } from "./fake-clock";
-import { FakeShell, monitor } from "./fake-shell";
+import { FakeClock } from "../tests/support/fake-clock";
+import { installFakeHost, monitor } from "../tests/support/fake-host";
 import { keepOnMonitors, nearestMonitor, recallToPointer, startMonitorWatch } from "./monitors";
 import type { Monitor } from "./shell";
 import { LAST_PACK_PATH_KEY } from "./settings";
-import { testPack } from "./test-pack";
+import { testPack } from "../tests/support/test-pack";
 import { startWanderLoop } from "./wander";
 
 beforeEach(() => localStorage.clear());
+// Events reach every subscription still open: each test's watches end with it.
+const running: (() => void)[] = [];
+afterEach(() => {
+  for (const stop of running.splice(0)) stop();
+});
 
 const LEFT = monitor(0, 0, 1920, 1080, 1, "left");
 const RIGHT = monitor(1920, 0, 1920, 1080, 1, "right");
 
-function setUp({ monitors, position, scale = 1, panelOpen = false }: { monitors: Monitor[]; position: { x: number; y: number }; scale?: number; panelOpen?: boolean }) {
+function setUp({ monitors, position, scale = 1, panelOpen = false, baseContract = false }: { monitors: Monitor[]; position: { x: number; y: number }; scale?: number; panelOpen?: boolean; baseContract?: boolean }) {
   localStorage.setItem(LAST_PACK_PATH_KEY, "/a.zip");
   const clock = new FakeClock();
-  const host = new FakeShell();
-  host.monitors = monitors;
-  host.primary = monitors[0] ?? null;
-  host.position = position;
-  host.scale = scale;
-  const controller = new PlayerController({ clock, shell: host.shell });
+  const host = installFakeHost({ monitors, primary: monitors.length ? 0 : null, window: { ...position, scale }, baseContract });
+  const controller = new PlayerController({ clock });
   controller.pack = testPack();
   controller.panelOpen = panelOpen;
   return { clock, host, controller };
@@ -70,33 +71,33 @@ describe("keepOnMonitors", () => {
 describe("the monitor watch", () => {
   test("runs once at start: a pet off every monitor is placed", async () => {
     const { host, controller } = setUp({ monitors: [LEFT], position: { x: 2500, y: 400 } });
-    startMonitorWatch(controller);
+    running.push(startMonitorWatch(controller));
     await settle();
     expect(host.argsOf("window.set_position")).toEqual([{ x: 1688, y: 400 }]);
   });
 
   test("the pet's monitor unplugged: one placement for a burst of changes", async () => {
     const { host, controller } = setUp({ monitors: [LEFT, RIGHT], position: { x: 2500, y: 400 } });
-    startMonitorWatch(controller);
+    running.push(startMonitorWatch(controller));
     await settle();
     expect(host.argsOf("window.set_position")).toEqual([]);
     host.monitors = [LEFT];
-    host.emitMonitorsChanged();
-    host.emitMonitorsChanged();
-    host.emitMonitorsChanged();
+    host.monitorsChanged();
+    host.monitorsChanged();
+    host.monitorsChanged();
     await settle();
     expect(host.argsOf("window.set_position")).toEqual([{ x: 1688, y: 400 }]);
   });
 
   test("a wandering pet whose monitor goes away stops and is placed", async () => {
     const { clock, host, controller } = setUp({ monitors: [LEFT, RIGHT], position: { x: 2000, y: 400 } });
-    startMonitorWatch(controller);
-    startWanderLoop(controller);
+    running.push(startMonitorWatch(controller));
+    running.push(startWanderLoop(controller));
     clock.scriptRandom(0, 0.9, 0.5); // a glide to the right monitor's right part
     await clock.advance(4500 + 1000);
     expect(controller.isWandering).toBe(true);
     host.monitors = [LEFT];
-    host.emitMonitorsChanged();
+    host.monitorsChanged();
     await clock.advance(64);
     expect(controller.isWandering).toBe(false);
     const placed = host.argsOf("window.set_position").at(-1);
@@ -107,9 +108,8 @@ describe("the monitor watch", () => {
   });
 
   test("a host without the event: placed once at start, nothing else asked", async () => {
-    const { host, controller } = setUp({ monitors: [LEFT], position: { x: 300, y: 300 } });
-    host.likeBaseHost();
-    startMonitorWatch(controller);
+    const { host, controller } = setUp({ monitors: [LEFT], position: { x: 300, y: 300 }, baseContract: true });
+    running.push(startMonitorWatch(controller));
     await settle();
     expect(host.argsOf("window.set_position")).toEqual([]);
     expect(host.calls.filter((c) => c.cmd === "window.listen")).toHaveLength(1);

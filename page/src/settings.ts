@@ -128,14 +128,25 @@ export function saveLastPackPath(path: string): void {
   store(LAST_PACK_PATH_KEY, path);
 }
 
-// Saves the settings in use now, which writes back defaults over a missing or corrupt entry, and
-// then every new value the owner takes.
+// Once the host has said that the profile can be written: saves the settings in use then, which
+// writes back defaults over a missing or corrupt entry, and then every new value the owner takes.
+// A profile that could not be read or written is never written to.
 export function startSettingsSaving(owner: {
   readonly settings: PlayerSettings;
+  readonly storageWritable: Promise<boolean>;
   subscribe(listener: (field: string) => void): () => void;
 }): () => void {
-  saveSettings(owner.settings);
-  return owner.subscribe((field) => {
-    if (field === "settings") saveSettings(owner.settings);
+  let stopped = false;
+  let unsubscribe = () => {};
+  void owner.storageWritable.then((writable) => {
+    if (!writable || stopped) return;
+    saveSettings(owner.settings);
+    unsubscribe = owner.subscribe((field) => {
+      if (field === "settings") saveSettings(owner.settings);
+    });
   });
+  return () => {
+    stopped = true;
+    unsubscribe();
+  };
 }

@@ -1,19 +1,18 @@
 import { render } from "preact";
 import { beforeEach, describe, expect, test } from "vitest";
 import { PlayerController } from "./controller";
-import { FakeClock } from "./fake-clock";
-import { FakeShell } from "./fake-shell";
+import { FakeClock } from "../tests/support/fake-clock";
 import type { LoadedPack } from "./pack";
 import { LAST_PACK_PATH_KEY, type PlayerSettings } from "./settings";
 import { Sprite, spriteView, startOneShotWatch } from "./sprite";
-import { testAction, testPack } from "./test-pack";
+import { sheet, testAction, testPack } from "../tests/support/test-pack";
 
 beforeEach(() => localStorage.clear());
 
 function setUp(pack: LoadedPack | null = testPack({ custom_actions: [testAction("once", "one-shot", 1000), testAction("loop", "loop", 750)] })) {
   localStorage.setItem(LAST_PACK_PATH_KEY, "/a.zip");
   const clock = new FakeClock();
-  const controller = new PlayerController({ clock, shell: new FakeShell().shell });
+  const controller = new PlayerController({ clock });
   controller.pack = pack;
   return { clock, controller };
 }
@@ -22,36 +21,36 @@ type State = Partial<Pick<PlayerController, "isDragging" | "isWandering" | "isAs
 
 describe("which sheet shows", () => {
   const cases: { name: string; state: State; settings?: Partial<PlayerSettings>; pack?: Partial<LoadedPack>; expected: [string, string, number, boolean] }[] = [
-    { name: "idle", state: {}, expected: ["idle", "sheet-idle", 3000, false] },
-    { name: "dragging outranks wandering", state: { isDragging: true, isWandering: true, facingLeft: true }, expected: ["dragging", "sheet-dragging", 800, false] },
-    { name: "dragging with the setting off", state: { isDragging: true }, settings: { useDragging: false }, expected: ["idle", "sheet-idle", 3000, false] },
-    { name: "dragging without a sheet", state: { isDragging: true }, pack: { dragging: null }, expected: ["idle", "sheet-idle", 3000, false] },
-    { name: "wandering left is mirrored", state: { isWandering: true, facingLeft: true }, expected: ["walking", "sheet-walking", 1200, true] },
-    { name: "wandering right", state: { isWandering: true }, expected: ["walking", "sheet-walking", 1200, false] },
-    { name: "wandering left with the setting off", state: { isWandering: true, facingLeft: true }, settings: { useWalking: false }, expected: ["idle", "sheet-idle", 3000, false] },
-    { name: "wandering left without a sheet", state: { isWandering: true, facingLeft: true }, pack: { walking: null }, expected: ["idle", "sheet-idle", 3000, false] },
-    { name: "wandering outranks sleep", state: { isWandering: true, isAsleep: true }, expected: ["walking", "sheet-walking", 1200, false] },
-    { name: "asleep", state: { isAsleep: true }, expected: ["sleeping", "sheet-sleeping", 4000, false] },
-    { name: "asleep with the setting off", state: { isAsleep: true }, settings: { sleeping: false }, expected: ["idle", "sheet-idle", 3000, false] },
-    { name: "asleep without a sheet", state: { isAsleep: true }, pack: { sleeping: null }, expected: ["idle", "sheet-idle", 3000, false] },
+    { name: "idle", state: {}, expected: ["idle", "idle", 3000, false] },
+    { name: "dragging outranks wandering", state: { isDragging: true, isWandering: true, facingLeft: true }, expected: ["dragging", "dragging", 800, false] },
+    { name: "dragging with the setting off", state: { isDragging: true }, settings: { useDragging: false }, expected: ["idle", "idle", 3000, false] },
+    { name: "dragging without a sheet", state: { isDragging: true }, pack: { dragging: null }, expected: ["idle", "idle", 3000, false] },
+    { name: "wandering left is mirrored", state: { isWandering: true, facingLeft: true }, expected: ["walking", "walking", 1200, true] },
+    { name: "wandering right", state: { isWandering: true }, expected: ["walking", "walking", 1200, false] },
+    { name: "wandering left with the setting off", state: { isWandering: true, facingLeft: true }, settings: { useWalking: false }, expected: ["idle", "idle", 3000, false] },
+    { name: "wandering left without a sheet", state: { isWandering: true, facingLeft: true }, pack: { walking: null }, expected: ["idle", "idle", 3000, false] },
+    { name: "wandering outranks sleep", state: { isWandering: true, isAsleep: true }, expected: ["walking", "walking", 1200, false] },
+    { name: "asleep", state: { isAsleep: true }, expected: ["sleeping", "sleeping", 4000, false] },
+    { name: "asleep with the setting off", state: { isAsleep: true }, settings: { sleeping: false }, expected: ["idle", "idle", 3000, false] },
+    { name: "asleep without a sheet", state: { isAsleep: true }, pack: { sleeping: null }, expected: ["idle", "idle", 3000, false] },
     {
       name: "a missing state duration falls back to idle's",
       state: { isAsleep: true },
       pack: { durations_ms: { idle: 2000 } as LoadedPack["durations_ms"] },
-      expected: ["sleeping", "sheet-sleeping", 2000, false],
+      expected: ["sleeping", "sleeping", 2000, false],
     },
-    { name: "no durations at all", state: {}, pack: { durations_ms: {} as LoadedPack["durations_ms"] }, expected: ["idle", "sheet-idle", 3000, false] },
+    { name: "no durations at all", state: {}, pack: { durations_ms: {} as LoadedPack["durations_ms"] }, expected: ["idle", "idle", 3000, false] },
   ];
   test.each(cases)("$name", ({ state, settings, pack, expected }) => {
     const { controller } = setUp(testPack(pack));
     Object.assign(controller, state);
     controller.settings = { ...controller.settings, ...settings };
     const view = spriteView(controller);
-    const [key, sheet, cycle, mirrored] = expected;
+    const [key, sheetName, cycle, mirrored] = expected;
     expect(view).toEqual({
       key,
       className: `sprite sprite-${key}`,
-      backgroundImage: `url("data:image/png;base64,${sheet}")`,
+      backgroundImage: `url("data:image/png;base64,${sheet(sheetName)}")`,
       cycleDuration: cycle,
       mirrored,
     });
@@ -61,7 +60,7 @@ describe("which sheet shows", () => {
     const { controller } = setUp();
     controller.isDragging = true;
     controller.playAction("once");
-    expect(spriteView(controller)).toMatchObject({ key: "action-1", className: "sprite sprite-custom-action sprite-once", backgroundImage: 'url("data:image/png;base64,sheet-once")', cycleDuration: 1000 });
+    expect(spriteView(controller)).toMatchObject({ key: "action-1", className: "sprite sprite-custom-action sprite-once", backgroundImage: `url("data:image/png;base64,${sheet("action-once")}")`, cycleDuration: 1000 });
     controller.playAction("loop");
     expect(spriteView(controller)).toMatchObject({ key: "action-2", className: "sprite sprite-custom-action", cycleDuration: 750 });
   });

@@ -6,7 +6,7 @@
 namespace pelu::app {
 
 shell::Permissions page_permissions() {
-  static constexpr std::array<std::string_view, 22> ALLOWED = {
+  static constexpr std::array<std::string_view, 23> ALLOWED = {
       // the default set: reading the own window, events, the application's identity
       "window.label",
       "window.outer_position",
@@ -24,6 +24,8 @@ shell::Permissions page_permissions() {
       "window.start_dragging",
       "window.close",
       "dialog.open",
+      // added: whether the profile keeps the page's settings, so the page never writes over unread ones
+      "app.profile_usable",
       // added: the status-area menu and what it offers (hiding, recall, click-through, starting at login)
       "window.show",
       "window.hide",

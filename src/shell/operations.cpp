@@ -7,9 +7,10 @@ namespace pelu::shell {
 namespace {
 
 // Known so that a page asking for them is told "not allowed" rather than "unknown".
-constexpr std::array<std::string_view, 49> SHELL_OPERATIONS = {
+constexpr std::array<std::string_view, 50> SHELL_OPERATIONS = {
     "app.autostart",
     "app.name",
+    "app.profile_usable",
     "app.set_autostart",
     "app.set_status_menu",
     "app.version",

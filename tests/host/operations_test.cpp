@@ -28,12 +28,13 @@ TEST(PagePermissions, RouteEachCommand) {
       {"window.unlisten", Route::operation},
       {"app.name", Route::operation},
       {"app.version", Route::operation},
-      // added: sizing and placement, dragging, closing, importing
+      // the added ones
       {"window.set_size", Route::operation},
       {"window.set_position", Route::operation},
       {"window.start_dragging", Route::operation},
       {"window.close", Route::operation},
       {"dialog.open", Route::operation},
+      {"app.profile_usable", Route::operation},
       // added for the status-area menu
       {"window.show", Route::operation},
       {"window.hide", Route::operation},

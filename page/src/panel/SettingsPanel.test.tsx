@@ -1,9 +1,9 @@
 import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { PlayerController, type PlayerShell } from "../controller";
+import { installFakeHost } from "../../tests/support/fake-host";
+import { PlayerController } from "../controller";
 import type { LoadedPack } from "../pack";
-import { FakeShell } from "../fake-shell";
 import { SETTINGS_KEY, type PlayerSettings } from "../settings";
 import { SettingsPanel } from "./SettingsPanel";
 
@@ -24,17 +24,11 @@ function packWith(change: Partial<LoadedPack> = {}): LoadedPack {
   };
 }
 
-const shell: PlayerShell = {
-  invoke: () => Promise.reject("no host"),
-  openFile: vi.fn(() => Promise.resolve(null)),
-  petWindow: {} as PlayerShell["petWindow"],
-  desktop: {} as PlayerShell["desktop"],
-};
-
 let root: HTMLElement;
 
 beforeEach(() => {
   localStorage.clear();
+  installFakeHost();
   root = document.createElement("div");
   document.body.append(root);
 });
@@ -44,9 +38,9 @@ afterEach(() => {
   root.remove();
 });
 
-function mount(pack: LoadedPack | null, stored: Partial<PlayerSettings> = {}, withShell = shell) {
+function mount(pack: LoadedPack | null, stored: Partial<PlayerSettings> = {}) {
   localStorage.setItem(SETTINGS_KEY, JSON.stringify(stored));
-  const controller = new PlayerController({ shell: withShell });
+  const controller = new PlayerController();
   controller.pack = pack;
   const draw = () => render(<SettingsPanel controller={controller} />, root);
   controller.subscribe(draw);
@@ -166,8 +160,8 @@ describe("SettingsPanel", () => {
   });
 
   it("the autostart switch: absent without a host that offers it, else the entry's state, and it writes the entry", async () => {
-    const host = new FakeShell();
-    const controller = mount(packWith(), {}, host.shell);
+    const host = installFakeHost();
+    const controller = mount(packWith());
     expect(root.textContent).not.toContain("登入時自動啟動");
     await act(() => {
       controller.autostart = false;

@@ -68,6 +68,7 @@ struct App::Backend {
   Dispatcher dispatcher;
   Config config;
   WebKitWebContext* context = nullptr;
+  bool profile_usable = true;  // whether the page's local storage can be read and written (at start)
   std::vector<std::unique_ptr<gtk::Window>> windows;
   int open_windows = 0;
 };

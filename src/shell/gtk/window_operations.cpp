@@ -162,6 +162,7 @@ Reply window_operation(Window& window, std::string_view command, const Value& ar
   if (command == "window.unlisten") return unlisten(window, command, args);
   if (command == "app.name") return Value(identity.product_name);
   if (command == "app.version") return Value(identity.version);
+  if (command == "app.profile_usable") return window.backend->profile_usable;
   if (auto reply = desktop_operation(window, command, args)) return std::move(*reply);
   // Permitted but not offered by this backend.
   return std::unexpected(not_allowed_text(command));
