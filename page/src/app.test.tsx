@@ -51,6 +51,17 @@ describe("the page's top level", () => {
     expect(host.calls.map((call) => call.cmd)).toContain("window.close");
   });
 
+  test("hidden, the player is marked so that its stepped animation stands still", async () => {
+    const { controller, root } = setUp("/a.zip");
+    controller.pack = testPack();
+    controller.isHidden = true;
+    await nextDrawing();
+    expect(root.querySelector("main")!.className).toBe("player player-hidden");
+    controller.isHidden = false;
+    await nextDrawing();
+    expect(root.querySelector("main")!.className).toBe("player");
+  });
+
   test("with a pack and the panel closed: only the stage, labelled with the pack's name", async () => {
     const { controller, root } = setUp("/a.zip");
     controller.pack = testPack();

@@ -185,7 +185,7 @@ describe("settings in use", () => {
     const { controller } = setUp();
     startSettingsSaving(controller);
     await controller.storageWritable;
-    expect(localStorage.getItem(SETTINGS_KEY)).toContain('"useDragging":true,"actionTriggers":{},"x":1}');
+    expect(localStorage.getItem(SETTINGS_KEY)).toContain('"useDragging":true,"actionTriggers":{},"paused":false,"hideOnFullScreen":false,"x":1}');
     const setItem = vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
       throw new DOMException("full", "QuotaExceededError");
     });

@@ -11,7 +11,7 @@ import {
   type ActionTrigger,
   type PlayerSettings,
 } from "./settings";
-import { failureText, invoke, openFile, petWindow, profileUsable } from "./shell";
+import { desktopApp, failureText, invoke, openFile, petWindow, profileUsable } from "./shell";
 
 export interface ActiveAction {
   id: string;
@@ -34,9 +34,10 @@ export interface PlayerShell {
   openFile: typeof openFile;
   petWindow: typeof petWindow;
   profileUsable: typeof profileUsable;
+  desktop: typeof desktopApp;
 }
 
-export const systemShell: PlayerShell = { invoke, openFile, petWindow, profileUsable };
+export const systemShell: PlayerShell = { invoke, openFile, petWindow, profileUsable, desktop: desktopApp };
 
 export type DrawnField =
   | "settings"
@@ -48,7 +49,10 @@ export type DrawnField =
   | "isAsleep"
   | "activeAction"
   | "errorMessage"
-  | "storageUnusable";
+  | "storageUnusable"
+  | "isHidden"
+  | "clickThrough"
+  | "autostart";
 
 export type ChangeListener = (field: DrawnField) => void;
 
@@ -78,6 +82,13 @@ export class PlayerController {
   randomSchedule = new Map<string, RandomScheduleEntry>();
   dragEndTimer: TimerId | null = null;
   movedSubscription: (() => Promise<void>) | null = null;
+  // Whether a full-screen window is active on the pet's monitor, as the host last said.
+  fullScreenActive = false;
+  // The window is hidden because of it, not by the user: it comes back when the full screen ends.
+  hiddenForFullScreen = false;
+  // Counts placements by anything but wandering (a recall, a monitor change); a glide that sees it
+  // change stops, so that it does not pull the window back to where it was going.
+  relocations = 0;
 
   #settings: PlayerSettings;
   #panelOpen: boolean;
@@ -89,6 +100,9 @@ export class PlayerController {
   #activeAction: ActiveAction | null = null;
   #errorMessage = "";
   #storageUnusable = false;
+  #isHidden = false;
+  #clickThrough = false;
+  #autostart: boolean | null = null;
   #listeners = new Set<ChangeListener>();
 
   constructor(options: ControllerOptions = {}) {
@@ -198,6 +212,36 @@ export class PlayerController {
     if (value === this.#storageUnusable) return;
     this.#storageUnusable = value;
     this.#changed("storageUnusable");
+  }
+
+  // The window is unmapped: nothing moves, changes or animates.
+  get isHidden(): boolean {
+    return this.#isHidden;
+  }
+  set isHidden(value: boolean) {
+    if (value === this.#isHidden) return;
+    this.#isHidden = value;
+    this.#changed("isHidden");
+  }
+
+  // Pointer input passes through the window; never stored, so every start begins with it off.
+  get clickThrough(): boolean {
+    return this.#clickThrough;
+  }
+  set clickThrough(value: boolean) {
+    if (value === this.#clickThrough) return;
+    this.#clickThrough = value;
+    this.#changed("clickThrough");
+  }
+
+  // Whether the autostart entry exists, as last read; null while the host offers no autostart.
+  get autostart(): boolean | null {
+    return this.#autostart;
+  }
+  set autostart(value: boolean | null) {
+    if (value === this.#autostart) return;
+    this.#autostart = value;
+    this.#changed("autostart");
   }
 
   resetActivity(): void {

@@ -15,6 +15,10 @@ export interface PlayerSettings {
   useDragging: boolean;
   // Entries stay exactly as stored (possibly invalid); read them through `normalizeTrigger`.
   actionTriggers: Record<string, unknown>;
+  // No wandering, no automatic triggers, no falling asleep: the pet stays where it is and idles.
+  paused: boolean;
+  // Unmapped while a full-screen window is active on the pet's monitor.
+  hideOnFullScreen: boolean;
 }
 
 export const SETTINGS_KEY = "pelu-pet-player.settings.v1";
@@ -32,6 +36,8 @@ export const DEFAULT_SETTINGS: Readonly<PlayerSettings> = Object.freeze({
   useWalking: true,
   useDragging: true,
   actionTriggers: Object.freeze({}) as Record<string, unknown>,
+  paused: false,
+  hideOnFullScreen: false,
 });
 
 export const DEFAULT_TRIGGER: Readonly<ActionTrigger> = Object.freeze({

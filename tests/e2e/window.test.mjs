@@ -131,7 +131,7 @@ const REFUSED = [
   ['window.set_always_on_top', { alwaysOnTop: false }],
   ['window.set_decorations', { decorations: true }],
   ['window.minimize', {}],
-  ['window.hide', {}],
+  ['window.set_fullscreen', { fullscreen: true }],
   ['dialog.message', { message: 'hello', title: 'hello' }],
   ['webview.create', { label: 'second', url: 'https://example.com/' }],
 ];

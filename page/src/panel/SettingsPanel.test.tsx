@@ -80,6 +80,7 @@ describe("SettingsPanel", () => {
       "div.setting-row sub-setting",
       "label.setting-row",
       "label.setting-row",
+      "label.setting-row",
       "div.custom-action-settings",
     ]);
     expect(root.querySelectorAll(".custom-action-row")).toHaveLength(2);
@@ -148,5 +149,31 @@ describe("SettingsPanel", () => {
     act(() => button.click());
     expect(controller.panelOpen).toBe(false);
     expect(controller.activeAction).toBeNull();
+  });
+
+  it("the pause switch shows and changes the stored pause", () => {
+    const controller = mount(packWith(), { paused: true });
+    const box = rowTitled("暫停活動").querySelector("input")!;
+    expect(box.checked).toBe(true);
+    act(() => box.click());
+    expect(controller.settings.paused).toBe(false);
+  });
+
+  it("the autostart switch: absent without a host that offers it, else the entry's state, and it writes the entry", async () => {
+    const host = installFakeHost();
+    const controller = mount(packWith());
+    expect(root.textContent).not.toContain("登入時自動啟動");
+    await act(() => {
+      controller.autostart = false;
+    });
+    const box = rowTitled("登入時自動啟動").querySelector("input")!;
+    expect(box.checked).toBe(false);
+    await act(async () => {
+      box.click();
+      await new Promise((resolve) => setTimeout(resolve));
+    });
+    expect(host.argsOf("app.set_autostart")).toEqual([{ enabled: true }]);
+    expect(controller.autostart).toBe(true);
+    expect(rowTitled("登入時自動啟動").querySelector("input")!.checked).toBe(true);
   });
 });

@@ -17,6 +17,8 @@ export const DEFAULTS = {
   useWalking: true,
   useDragging: true,
   actionTriggers: {},
+  paused: false,
+  hideOnFullScreen: false,
 };
 
 export interface PanelOptions {

@@ -212,3 +212,19 @@ describe("frames", () => {
     await player.close();
   });
 });
+
+describe("hidden from the status-area menu", () => {
+  test("the stepped animation stands still while hidden and runs again when shown", async () => {
+    const player = await start(withPack());
+    const { page } = player;
+    const playState = () => page.locator(".sprite").evaluate((el) => getComputedStyle(el).animationPlayState);
+    expect(await playState()).toMatch(/^running(, running)*$/);
+    await page.evaluate(() => (window as any).__peluShellEvent("menu", { item: "toggle_visible" }));
+    await expect.poll(playState).toMatch(/^paused(, paused)*$/);
+    // This host has no window.hide: the page asked, was refused, and goes on.
+    expect((await player.calls("window.hide")).length).toBe(1);
+    await page.evaluate(() => (window as any).__peluShellEvent("menu", { item: "toggle_visible" }));
+    await expect.poll(playState).toMatch(/^running(, running)*$/);
+    await player.close();
+  });
+});

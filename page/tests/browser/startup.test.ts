@@ -43,6 +43,8 @@ describe("start-up", () => {
       useWalking: true,
       useDragging: true,
       actionTriggers: {},
+      paused: false,
+      hideOnFullScreen: false,
     });
     await player.close();
   });

@@ -10,8 +10,14 @@ describe("the fake host fails as the real one does", () => {
     await expect(invoke(cmd, args)).rejects.toBe(error);
   });
 
-  test("a host of the base contract knows no newer operation", async () => {
+  test.each(["app.profile_usable", "window.show", "window.hide", "window.set_click_through", "window.cursor_position",
+    "app.set_status_menu", "app.autostart", "app.set_autostart"])("a host of the base contract knows no %s", async (cmd) => {
     installFakeHost({ baseContract: true });
-    await expect(invoke("app.profile_usable")).rejects.toBe("未知的命令：app.profile_usable");
+    await expect(invoke(cmd, { enabled: true })).rejects.toBe(`未知的命令：${cmd}`);
+  });
+
+  test.each(["monitors_changed", "full_screen"])("a host of the base contract refuses the %s event", async (event) => {
+    installFakeHost({ baseContract: true });
+    await expect(invoke("window.listen", { event })).rejects.toBe('命令 window.listen 的參數 event 無效：需要"moved"');
   });
 });

@@ -30,8 +30,11 @@ export interface FakeHostConfig {
   failing?: Record<string, string>;
   // The answer of `app.profile_usable`.
   profileUsable?: boolean;
-  // A host of the base contract alone: newer operations are unknown commands.
+  // A host of the base contract alone: newer operations are unknown commands, newer events refused.
   baseContract?: boolean;
+  // The pointer on the screen (physical px) and whether the autostart entry exists.
+  pointer?: { x: number; y: number };
+  autostart?: boolean;
 }
 
 export interface FakeCall {
@@ -50,6 +53,13 @@ export interface FakeHostApi {
   dialog: FakeReply[];
   failing: Record<string, string>;
   profileUsable: boolean;
+  pointer: { x: number; y: number };
+  autostartEntry: boolean;
+  // The user chose an item of the status-area menu.
+  menu(item: string): void;
+  // The monitor layout changed; and whether a full-screen window is now active on the pet's monitor.
+  monitorsChanged(): void;
+  fullScreen(active: boolean): void;
   // Tells every moved listener where the window is, as after a drag (physical px).
   move(x: number, y: number): void;
   listeners(): number;
@@ -75,13 +85,17 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
   // Operations the host knows but the page may not call: refused, not unknown.
   const REFUSED = new Set([
     "dialog.ask", "dialog.confirm", "dialog.message", "dialog.save", "webview.create", "webview.navigate",
-    "webview.reload", "webview.set_zoom", "window.center", "window.create", "window.destroy", "window.hide",
+    "webview.reload", "webview.set_zoom", "window.center", "window.create", "window.destroy",
     "window.maximize", "window.minimize", "window.set_always_on_bottom", "window.set_always_on_top",
     "window.set_cursor_icon", "window.set_decorations", "window.set_focus", "window.set_fullscreen",
     "window.set_ignore_cursor_events", "window.set_max_size", "window.set_min_size", "window.set_resizable",
-    "window.set_shadow", "window.set_skip_taskbar", "window.set_title", "window.show", "window.unminimize",
+    "window.set_shadow", "window.set_skip_taskbar", "window.set_title", "window.unminimize",
   ]);
-  const NEWER = new Set(["app.profile_usable"]);
+  const NEWER = new Set([
+    "app.profile_usable", "window.show", "window.hide", "window.set_click_through", "window.cursor_position",
+    "app.set_status_menu", "app.autostart", "app.set_autostart",
+  ]);
+  const MENU_STATE = ["hidden", "paused", "clickThrough", "hideOnFullScreen"];
 
   const scale = config.window?.scale ?? 1;
   const fullHd: FakeMonitor = {
@@ -94,6 +108,8 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
   const monitors = config.monitors ?? [fullHd];
   const primary = config.primary === undefined ? 0 : config.primary;
   const subscriptions = new Set<number>();
+  // Subscriptions to the newer events, by event.
+  const eventSubscriptions = new Map<string, Set<number>>([["monitors_changed", new Set()], ["full_screen", new Set()]]);
   let nextSubscription = 1;
   const holds: { cmd: string; matches: (args: Record<string, unknown>) => boolean; released: Promise<void> }[] = [];
 
@@ -106,6 +122,15 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
     dialog: [...(config.dialog ?? [])],
     failing: { ...config.failing },
     profileUsable: config.profileUsable ?? true,
+    pointer: { ...(config.pointer ?? { x: 960, y: 540 }) },
+    autostartEntry: config.autostart ?? false,
+    menu: (item) => w.__peluShellEvent?.("menu", { item }),
+    monitorsChanged() {
+      for (const id of eventSubscriptions.get("monitors_changed")!) w.__peluShellEvent?.("monitors_changed", { id });
+    },
+    fullScreen(active) {
+      for (const id of eventSubscriptions.get("full_screen")!) w.__peluShellEvent?.("full_screen", { id, active });
+    },
     move(x, y) {
       api.window.x = x;
       api.window.y = y;
@@ -124,6 +149,8 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
     typeof args[name] === "string" ? args[name] : { error: invalidArgument(cmd, name, "字串") };
   const number = (args: Record<string, any>, cmd: string, name: string): number | FakeReply =>
     typeof args[name] === "number" && Number.isFinite(args[name]) ? args[name] : { error: invalidArgument(cmd, name, "數字") };
+  const flag = (args: Record<string, any>, cmd: string, name: string): boolean | FakeReply =>
+    typeof args[name] === "boolean" ? args[name] : { error: invalidArgument(cmd, name, "布林值") };
   const isFilter = (filter: any) =>
     typeof filter === "object" && filter !== null && typeof filter.name === "string" && Array.isArray(filter.extensions);
 
@@ -174,15 +201,42 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
       case "window.close":
         return { value: null };
       case "window.listen": {
-        if (args.event !== "moved") return { error: invalidArgument(cmd, "event", '"moved"') };
+        const newer = !config.baseContract && eventSubscriptions.has(args.event);
+        if (args.event !== "moved" && !newer)
+          return { error: invalidArgument(cmd, "event", config.baseContract ? '"moved"' : '"moved"、"monitors_changed" 或 "full_screen"') };
         const id = nextSubscription++;
-        subscriptions.add(id);
+        (newer ? eventSubscriptions.get(args.event)! : subscriptions).add(id);
         return { value: id };
       }
       case "window.unlisten": {
         const id = number(args, cmd, "id");
         if (typeof id !== "number") return id;
         subscriptions.delete(id);
+        for (const ids of eventSubscriptions.values()) ids.delete(id);
+        return { value: null };
+      }
+      case "window.show":
+      case "window.hide":
+        return { value: null };
+      case "window.set_click_through": {
+        const enabled = flag(args, cmd, "enabled");
+        return typeof enabled === "boolean" ? { value: null } : enabled;
+      }
+      case "window.cursor_position":
+        return { value: { ...api.pointer } };
+      case "app.set_status_menu": {
+        for (const name of MENU_STATE) {
+          const value = flag(args, cmd, name);
+          if (typeof value !== "boolean") return value;
+        }
+        return { value: null };
+      }
+      case "app.autostart":
+        return { value: api.autostartEntry };
+      case "app.set_autostart": {
+        const enabled = flag(args, cmd, "enabled");
+        if (typeof enabled !== "boolean") return enabled;
+        api.autostartEntry = enabled;
         return { value: null };
       }
       case "dialog.open": {
