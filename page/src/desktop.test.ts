@@ -84,6 +84,14 @@ describe("the status-area menu", () => {
       requests: ["window.show"],
     },
     {
+      name: "settings under click-through: the panel takes the pointer again",
+      item: "settings",
+      before: (c) => (c.clickThrough = true),
+      state: (c) => [c.clickThrough, c.panelOpen],
+      expected: [false, true],
+      requests: [{ "window.set_click_through": { enabled: false } }],
+    },
+    {
       name: "recall to the middle of the work area under the pointer, then shown",
       item: "recall",
       before: (c, host) => {
@@ -135,7 +143,6 @@ describe("the status-area menu", () => {
       expected: false,
       requests: [{ "app.set_autostart": { enabled: false } }],
     },
-    { name: "quit", item: "quit", state: (c) => c.isHidden, expected: false, requests: ["window.close"] },
   ];
   test.each(cases)("$name", async ({ item, before, state, expected, requests }) => {
     const { host, controller } = setUp();
@@ -149,8 +156,8 @@ describe("the status-area menu", () => {
     await settle();
     expect(state(controller)).toEqual(expected);
     expect(carried(host, since)).toEqual(requests);
-    // Every choice but quitting is the user's doing: it wakes the pet and ends what it plays.
-    expect([controller.isAsleep, controller.activeAction === null]).toEqual(item === "quit" ? [true, false] : [false, true]);
+    // Every choice is the user's doing: it wakes the pet and ends what it plays.
+    expect([controller.isAsleep, controller.activeAction === null]).toEqual([false, true]);
     // The menu shows the new state at its next opening.
     expect(host.argsOf("app.set_status_menu").at(-1)).toEqual({
       hidden: controller.isHidden,

@@ -62,12 +62,8 @@ export async function setAutostart(controller: PlayerController, enabled: boolea
   await refreshAutostart(controller);
 }
 
-// Every item but quitting is a user gesture.
+// Every item is a user gesture.
 export async function applyMenuItem(controller: PlayerController, item: MenuItem): Promise<void> {
-  if (item === "quit") {
-    await controller.shell.petWindow.close().catch(() => {});
-    return;
-  }
   controller.resetActivity();
   switch (item) {
     case "toggle_visible":
@@ -81,6 +77,8 @@ export async function applyMenuItem(controller: PlayerController, item: MenuItem
       return;
     case "settings":
       showForUser(controller);
+      // A panel the pointer passes through could not be used.
+      controller.clickThrough = false;
       controller.panelOpen = true;
       return;
     case "recall":

@@ -175,6 +175,9 @@ test('quit ends the program with status 0, and the next start keeps the stored s
     const stored = await storedSettings();
     return stored.paused && stored.hideOnFullScreen && (await checked('滑鼠穿透（只能從這個選單關閉）'));
   });
+  // The host quits by itself, so a page that no longer answers cannot keep the program running.
+  await app.run('setTimeout(() => { for (;;); }, 300); return true');
+  await sleep(600);
   await area.click('結束程式');
   assert.equal(await app.exitStatus(), 0);
   app.session.abandon();

@@ -18,7 +18,6 @@ export const MENU_ITEMS = [
   "click_through",
   "hide_on_full_screen",
   "autostart",
-  "quit",
 ] as const;
 
 export type MenuItem = (typeof MENU_ITEMS)[number];
@@ -29,7 +28,7 @@ export const desktopApp = {
   // The autostart entry exists.
   autostart: () => invoke<boolean>("app.autostart"),
   setAutostart: (enabled: boolean) => invoke<null>("app.set_autostart", { enabled }),
-  // Items the user chose in the status-area menu.
+  // Items the user chose in the status-area menu; quitting the host does itself.
   onMenu(handler: (item: MenuItem) => void): () => void {
     return onShellEvent("menu", (payload) => {
       const item = (payload as { item?: unknown } | null)?.item;

@@ -124,6 +124,11 @@ void on_menu_activate(GtkMenuItem* widget, gpointer data) {
   auto& desktop = *static_cast<Desktop*>(data);
   if (desktop.updating_menu) return;
   const char* item = static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "pelu-item"));
+  // Quitting must work even when the page no longer answers: it closes the window as Alt+F4 does.
+  if (std::string_view(item) == "quit") {
+    gtk_window_close(desktop.window->window);
+    return;
+  }
   send_menu_event(desktop, item);
   // A check item has toggled itself; it shows the page's answer when that comes, not its own guess.
   refresh_menu(desktop);
