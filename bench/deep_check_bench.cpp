@@ -5,12 +5,8 @@
 // chunk) and 20 action sheets of 3.2 MiB (64 MiB together; 8-bit, half noise). Each run is a
 // child process of its own, so one run's memory neither inflates nor hides another's peak.
 #include <spng.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <zip.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_runs.hpp"
 #include "deep_check.hpp"
 #include "pack/format.hpp"
 #include "pack/loader.hpp"
@@ -31,6 +28,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace pelu::bench;
 using pelu::pack::ACTION_SHEETS_TOTAL_MAX_BYTES;
 using pelu::pack::MAX_CUSTOM_ACTIONS;
 using pelu::pack::SHEET_MAX_BYTES;
@@ -39,13 +37,6 @@ constexpr int RUNS = 5;
 constexpr double MIB = 1024.0 * 1024.0;
 constexpr std::uint64_t ACTION_SHEET_BYTES = ACTION_SHEETS_TOTAL_MAX_BYTES / MAX_CUSTOM_ACTIONS;
 constexpr const char* STATES[] = {"idle", "sleeping", "walking", "dragging"};
-
-std::uint64_t splitmix(std::uint64_t& state) {
-  std::uint64_t z = state += 0x9E3779B97F4A7C15u;
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-  return z ^ (z >> 31);
-}
 
 std::optional<std::string> encode(const std::vector<std::uint8_t>& samples, int bit_depth, std::size_t text_bytes) {
   const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
@@ -84,7 +75,7 @@ std::optional<std::string> sheet_of_size(std::uint64_t size, int bit_depth, int 
   const std::size_t row_bytes = 1024 * 4 * (bit_depth / 8);
   std::vector<std::uint8_t> samples(row_bytes * 1024, 0);
   for (std::size_t at = 0; at < row_bytes * noise_rows; at += 8) {
-    const std::uint64_t bits = splitmix(seed);
+    const std::uint64_t bits = splitmix64(seed);
     std::memcpy(samples.data() + at, &bits, 8);
   }
   const auto bare = encode(samples, bit_depth, 0);
@@ -117,73 +108,25 @@ bool write_pack(const fs::path& path, bool deflate) {
     entries.emplace_back("sprites/actions/a" + std::to_string(i) + ".png",
                          sheet_of_size(ACTION_SHEET_BYTES, 8, 512, seed++));
   }
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (archive == nullptr) return false;
-  for (const auto& [name, data] : entries) {
-    zip_source_t* source = data ? zip_source_buffer(archive, data->data(), data->size(), 0) : nullptr;
-    const zip_int64_t index = source ? zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
-    if (index < 0 || zip_set_file_compression(archive, index, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 1) != 0) {
-      zip_discard(archive);
-      return false;
-    }
-  }
-  return zip_close(archive) == 0;
-}
-
-struct Sample {
-  bool ok = false;
-  double seconds = 0;
-  long peak_rss_kib = 0;
-};
-
-// Runs `work` in a child and takes its peak RSS from wait4, which counts that child alone.
-Sample in_child(const std::function<bool()>& work) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(pipe_fds[0]);
-    const auto start = std::chrono::steady_clock::now();
-    const bool ok = work();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const bool written = write(pipe_fds[1], &seconds, sizeof seconds) == static_cast<ssize_t>(sizeof seconds);
-    _exit(written && ok ? 0 : 1);
-  }
-  close(pipe_fds[1]);
-  double seconds = 0;
-  const bool got = pid > 0 && read(pipe_fds[0], &seconds, sizeof seconds) == static_cast<ssize_t>(sizeof seconds);
-  close(pipe_fds[0]);
-  int status = 0;
-  rusage usage{};
-  if (pid > 0) wait4(pid, &status, 0, &usage);
-  if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-  return {true, seconds, usage.ru_maxrss};
-}
-
-std::optional<Sample> median_of_runs(const std::function<bool()>& work) {
-  std::vector<Sample> samples;
-  for (int i = 0; i < RUNS; ++i) {
-    const Sample sample = in_child(work);
-    if (!sample.ok) return std::nullopt;
-    samples.push_back(sample);
-  }
-  std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.seconds < b.seconds; });
-  Sample median = samples[RUNS / 2];
-  for (const auto& s : samples) median.peak_rss_kib = std::max(median.peak_rss_kib, s.peak_rss_kib);
-  return median;
+  return write_zip(path, entries, deflate);
 }
 
 bool bench_case(const fs::path& dir, const char* name, bool deflate) {
   const fs::path path = dir / (std::string(name) + ".pelupack.zip");
-  if (!in_child([&] { return write_pack(path, deflate); }).ok) {
+  if (!in_child([&] { return ChildReport{write_pack(path, deflate)}; }).ok) {
     std::fprintf(stderr, "%s: cannot write the pack\n", name);
     return false;
   }
-  const auto loader = median_of_runs([&] { return pelu::pack::load_pack_from_path(path.string()).has_value(); });
-  const auto deep = median_of_runs([&] {
+  const auto timed = [](const std::function<bool()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = work();
+    return ChildReport{ok, seconds_since(start)};
+  };
+  const auto loader =
+      median_of_runs(RUNS, [&] { return timed([&] { return pelu::pack::load_pack_from_path(path.string()).has_value(); }); });
+  const auto deep = median_of_runs(RUNS, [&] {
     // Noise is no character: every sheet has findings, but none is an error.
-    return pelu::check::deep_check(path.string()).passes();
+    return timed([&] { return pelu::check::deep_check(path.string()).passes(); });
   });
   if (!loader || !deep) {
     std::fprintf(stderr, "%s: a run failed\n", name);
