@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/gtk/js_value.hpp"
 #include "shell/shell.hpp"
 
 namespace pelu::shell {
@@ -71,13 +72,6 @@ std::expected<WebKitWebContext*, std::string> create_web_context(App::Backend& b
 void open_window(App::Backend& backend, const WindowConfig& config);
 void connect_bridge(Window& window, WebKitUserContentManager* manager);
 
-// Converting between the shell's values and JavaScriptCore's; strings are handed over, not copied.
-Value from_js(JSCValue* value);
-JSCValue* to_js(JSCContext* context, Value value);
-
-// WebKit carries a reply's objects to the page without their key order; each object also carries its
-// keys in order under this name, and a script in the page rebuilds the objects from it.
-inline constexpr const char* KEY_ORDER_PROPERTY = "__peluKeyOrder";
 
 void finish_request(Window& window, PendingRequest& request, Reply reply);
 // After an asynchronous answer: the next queued request may run.

@@ -57,49 +57,16 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   PendingRequest request;
   request.reply = webkit_script_message_reply_ref(reply);
   request.context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
-  if (jsc_value_is_object(message)) {
-    JSCValue* command = jsc_value_object_get_property(message, "cmd");
-    // Whole, NUL bytes included: a name is matched over all of its bytes.
-    Value name = from_js(command);
-    if (auto* text = std::get_if<std::string>(&name.data)) request.command = std::move(*text);
-    g_object_unref(command);
-    JSCValue* args = jsc_value_object_get_property(message, "args");
-    request.args = from_js(args);
-    g_object_unref(args);
+  PageRequest read = read_request(message);
+  if (read.refusal) {
+    finish_request(window, request, std::unexpected(std::move(*read.refusal)));
+    return TRUE;
   }
-  if (!std::holds_alternative<Object>(request.args.data)) request.args = Object{};
+  request.command = std::move(read.command);
+  request.args = std::move(read.args);
   window.queue.push_back(std::move(request));
   run_queue(window);
   return TRUE;
-}
-
-// Runs before the page's own scripts in every frame the policy lets load, so every caller of
-// postMessage gets objects in their order.
-void restore_key_order(WebKitUserContentManager* manager) {
-  const std::string source = std::string(R"js((() => {
-  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.pelu;
-  if (!handler) return;
-  const KEY = ")js") + KEY_ORDER_PROPERTY + R"js(";
-  const rebuild = (value) => {
-    if (Array.isArray(value)) return value.map(rebuild);
-    if (value === null || typeof value !== "object" || !Array.isArray(value[KEY])) return value;
-    const object = {};
-    for (const key of value[KEY]) object[key] = rebuild(value[key]);
-    return object;
-  };
-  // On the prototype: the handler's own wrapper object may be collected and made anew without it.
-  const prototype = Object.getPrototypeOf(handler);
-  const post = prototype.postMessage;
-  Object.defineProperty(prototype, "postMessage", {
-    value: function postMessage(message) { return post.call(this, message).then(rebuild); },
-    writable: true,
-    configurable: true,
-  });
-})();)js";
-  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
 }
 
 }  // namespace
@@ -140,7 +107,6 @@ void resume_requests(Window& window) {
 }
 
 void connect_bridge(Window& window, WebKitUserContentManager* manager) {
-  restore_key_order(manager);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "pelu", nullptr);
   g_signal_connect(manager, "script-message-with-reply-received::pelu", G_CALLBACK(on_message), &window);
 }

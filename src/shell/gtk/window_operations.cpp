@@ -1,10 +1,12 @@
 // The window operations a page may call. Positions and sizes reported are physical pixels
 // (logical × scale factor); those the page sets are logical.
-#include <cmath>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "shell/arguments.hpp"
 #include "shell/gtk/backend.hpp"
+#include "shell/window_geometry.hpp"
 
 namespace pelu::shell::gtk {
 namespace {
@@ -60,20 +62,28 @@ Value inner_size(GtkWindow* window) {
   return extent(width * scale, height * scale);
 }
 
-// Half a pixel goes up, as the page rounds its own positions.
-int whole_pixels(double logical) { return static_cast<int>(std::floor(logical + 0.5)); }
+// Every monitor's rectangle in logical pixels, which is what GTK's geometry and the page's sizes are in.
+std::vector<Rect> logical_monitors(GtkWindow* window) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  std::vector<Rect> monitors;
+  for (int i = 0, count = gdk_display_get_n_monitors(display); i < count; ++i) {
+    GdkRectangle area;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &area);
+    monitors.push_back({area.x, area.y, area.width, area.height});
+  }
+  return monitors;
+}
 
 Reply set_size(Window& window, std::string_view command, const Value& args) {
   auto width = number_argument(args, command, "width");
   if (!width) return std::unexpected(width.error());
   auto height = number_argument(args, command, "height");
   if (!height) return std::unexpected(height.error());
-  const int w = whole_pixels(*width);
-  const int h = whole_pixels(*height);
-  if (w < 1) return std::unexpected(invalid_argument_text(command, "width", "正數"));
-  if (h < 1) return std::unexpected(invalid_argument_text(command, "height", "正數"));
-  pin_size(window, w, h);
-  gtk_window_resize(window.window, w, h);
+  if (whole_pixels(*width) < 1) return std::unexpected(invalid_argument_text(command, "width", "正數"));
+  if (whole_pixels(*height) < 1) return std::unexpected(invalid_argument_text(command, "height", "正數"));
+  const Extent size = clamp_window_size(*width, *height, logical_monitors(window.window));
+  pin_size(window, size.width, size.height);
+  gtk_window_resize(window.window, size.width, size.height);
   return nullptr;
 }
 
@@ -82,7 +92,10 @@ Reply set_position(Window& window, std::string_view command, const Value& args) 
   if (!x) return std::unexpected(x.error());
   auto y = number_argument(args, command, "y");
   if (!y) return std::unexpected(y.error());
-  gtk_window_move(window.window, whole_pixels(*x), whole_pixels(*y));
+  Extent size;
+  gtk_window_get_size(window.window, &size.width, &size.height);
+  const Point at = clamp_window_position(*x, *y, size, logical_monitors(window.window));
+  gtk_window_move(window.window, at.x, at.y);
   return nullptr;
 }
 
@@ -105,9 +118,9 @@ Reply listen(Window& window, std::string_view command, const Value& args) {
 }
 
 Reply unlisten(Window& window, std::string_view command, const Value& args) {
-  auto id = number_argument(args, command, "id");
+  auto id = whole_number_argument(args, command, "id", 1, std::numeric_limits<int>::max());
   if (!id) return std::unexpected(id.error());
-  std::erase(window.moved_subscriptions, static_cast<int>(*id));
+  std::erase(window.moved_subscriptions, *id);
   return nullptr;
 }
 
