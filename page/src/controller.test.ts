@@ -150,6 +150,27 @@ describe("loading packs", () => {
     expect(localStorage.getItem(LAST_PACK_PATH_KEY)).toBe("/slow.zip");
   });
 
+  test.each([
+    ["a host without recovery_notice", undefined, "/a.zip", true],
+    ["no notice", null, "/a.zip", true],
+    ["no notice and no stored path", null, "", false],
+    ["a notice", "角色包「炸彈」用掉的記憶體超過上限", "/a.zip", false],
+  ])("the start-up load with %s", async (_name, notice, storedPath, loads) => {
+    const { host, controller } = setUp(storedPath);
+    host.packs.set("/a.zip", testPack());
+    const invoke = host.shell.invoke;
+    host.shell.invoke = async <T,>(cmd: string, args?: Record<string, unknown>) =>
+      cmd === "recovery_notice" && notice !== undefined ? (notice as T) : invoke<T>(cmd, args);
+    await controller.loadStoredPack();
+    expect(host.calls.filter((call) => call.cmd === "load_pack_from_path")).toHaveLength(loads ? 1 : 0);
+    expect(controller.pack !== null).toBe(loads);
+    if (typeof notice === "string") {
+      expect(controller.errorMessage).toBe(notice);
+      expect(controller.panelOpen).toBe(true);
+      expect(localStorage.getItem(LAST_PACK_PATH_KEY)).toBe(storedPath);
+    }
+  });
+
   test("tokens are never reused, across plays and loads", async () => {
     const { host, controller } = setUp();
     host.packs.set("/a.zip", testPack({ custom_actions: [testAction("wave")] }));

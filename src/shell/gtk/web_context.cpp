@@ -29,8 +29,13 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   GBytes* body = g_bytes_new_with_free_func(
       owned->data(), owned->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-  const std::string media_type(asset->media_type);
-  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(g_bytes_get_size(body)), media_type.c_str());
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+  webkit_uri_scheme_response_set_content_type(response, std::string(asset->media_type).c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", std::string(CONTENT_SECURITY_POLICY).c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers over
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(body);
 }
@@ -48,10 +53,24 @@ std::expected<WebKitWebContext*, std::string> create_web_context(App::Backend& b
   char* cache = g_build_filename(root, "cache", nullptr);
   WebKitWebsiteDataManager* profile =
       webkit_website_data_manager_new("base-data-directory", data, "base-cache-directory", cache, nullptr);
+  // The page's own policy still holds without the filter, so a profile that cannot take it (a full
+  // disk, say) costs the second line of defence, not the start.
+  if (auto filter = compile_content_filter(cache))
+    backend.content_filter = *filter;
+  else
+    g_printerr("Pelu Pet Player: 無法建立內容過濾器：%s\n", filter.error().c_str());
   g_free(cache);
   g_free(data);
   g_free(root);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(profile);
+  WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+  if (const unsigned limit = backend.config.page_memory.limit_mib) {
+    // Past the limit the web process is ended; WebKit releases caches from a fraction of it on.
+    webkit_memory_pressure_settings_set_memory_limit(memory, limit);
+    webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
+  }
+  auto* context = WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", profile, "memory-pressure-settings", memory, nullptr));
+  webkit_memory_pressure_settings_free(memory);
   g_object_unref(profile);
   if (!context) return std::unexpected(std::string("無法建立網頁內容環境"));
 

@@ -1,6 +1,7 @@
 // The window operations a page may call. Positions and sizes reported are physical pixels
 // (logical × scale factor); those the page sets are logical.
 #include <limits>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ Value monitor_value(GdkMonitor* monitor) {
   };
 }
 
-Value available_monitors(GtkWindow* window) {
+Value available_monitors_of(GtkWindow* window) {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
   Array monitors;
   for (int i = 0, count = gdk_display_get_n_monitors(display); i < count; ++i)
@@ -41,12 +42,12 @@ Value available_monitors(GtkWindow* window) {
   return monitors;
 }
 
-Value primary_monitor(GtkWindow* window) {
+Value primary_monitor_of(GtkWindow* window) {
   GdkMonitor* monitor = gdk_display_get_primary_monitor(gtk_widget_get_display(GTK_WIDGET(window)));
   return monitor ? monitor_value(monitor) : Value(nullptr);
 }
 
-Value outer_position(GtkWindow* window) {
+Value outer_position_of(GtkWindow* window) {
   int x = 0;
   int y = 0;
   if (GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window))) gdk_window_get_root_origin(surface, &x, &y);
@@ -54,7 +55,7 @@ Value outer_position(GtkWindow* window) {
   return point(x * scale, y * scale);
 }
 
-Value inner_size(GtkWindow* window) {
+Value inner_size_of(GtkWindow* window) {
   int width = 0;
   int height = 0;
   gtk_window_get_size(window, &width, &height);
@@ -138,6 +139,53 @@ Reply close(Window& window) {
   return nullptr;
 }
 
+
+// Each operation answers through its responder: the file dialog when the user has chosen, every
+// other one at once.
+using Operation = void (*)(Window&, std::string_view command, const Value& args, Responder respond);
+
+template <Reply (*operation)(Window&, std::string_view, const Value&)>
+void at_once(Window& window, std::string_view command, const Value& args, Responder respond) {
+  respond(operation(window, command, args));
+}
+
+template <Reply (*operation)(Window&)>
+void at_once(Window& window, std::string_view, const Value&, Responder respond) {
+  respond(operation(window));
+}
+
+Reply label(Window& window) { return Value(window.config->label); }
+Reply outer_position(Window& window) { return outer_position_of(window.window); }
+Reply inner_size(Window& window) { return inner_size_of(window.window); }
+Reply scale_factor(Window& window) { return gtk_widget_get_scale_factor(GTK_WIDGET(window.window)); }
+Reply available_monitors(Window& window) { return available_monitors_of(window.window); }
+Reply primary_monitor(Window& window) { return primary_monitor_of(window.window); }
+Reply app_name(Window& window) { return Value(window.backend->config.identity.product_name); }
+Reply app_version(Window& window) { return Value(window.backend->config.identity.version); }
+
+void file_dialog(Window& window, std::string_view command, const Value& args, Responder respond) {
+  if (!window.backend->file_dialog) return respond(std::unexpected(unknown_command_text(command)));
+  open_file_dialog(window, args, std::move(respond));
+}
+
+constexpr std::pair<std::string_view, Operation> OPERATIONS[] = {
+    {"window.label", at_once<label>},
+    {"window.outer_position", at_once<outer_position>},
+    {"window.inner_size", at_once<inner_size>},
+    {"window.scale_factor", at_once<scale_factor>},
+    {"window.available_monitors", at_once<available_monitors>},
+    {"window.primary_monitor", at_once<primary_monitor>},
+    {"window.set_size", at_once<set_size>},
+    {"window.set_position", at_once<set_position>},
+    {"window.start_dragging", at_once<start_dragging>},
+    {"window.close", at_once<close>},
+    {"window.listen", at_once<listen>},
+    {"window.unlisten", at_once<unlisten>},
+    {"app.name", at_once<app_name>},
+    {"app.version", at_once<app_version>},
+    {"dialog.open", file_dialog},
+};
+
 }  // namespace
 
 void pin_size(Window& window, int width, int height) {
@@ -148,24 +196,11 @@ void pin_size(Window& window, int width, int height) {
                                 static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
 }
 
-Reply window_operation(Window& window, std::string_view command, const Value& args) {
-  const Identity& identity = window.backend->config.identity;
-  if (command == "window.label") return Value(window.config->label);
-  if (command == "window.outer_position") return outer_position(window.window);
-  if (command == "window.inner_size") return inner_size(window.window);
-  if (command == "window.scale_factor") return gtk_widget_get_scale_factor(GTK_WIDGET(window.window));
-  if (command == "window.available_monitors") return available_monitors(window.window);
-  if (command == "window.primary_monitor") return primary_monitor(window.window);
-  if (command == "window.set_size") return set_size(window, command, args);
-  if (command == "window.set_position") return set_position(window, command, args);
-  if (command == "window.start_dragging") return start_dragging(window);
-  if (command == "window.close") return close(window);
-  if (command == "window.listen") return listen(window, command, args);
-  if (command == "window.unlisten") return unlisten(window, command, args);
-  if (command == "app.name") return Value(identity.product_name);
-  if (command == "app.version") return Value(identity.version);
-  // Permitted but not offered by this backend.
-  return std::unexpected(not_allowed_text(command));
+void window_operation(Window& window, std::string_view command, const Value& args, Responder respond) {
+  for (const auto& [name, operation] : OPERATIONS)
+    if (name == command) return operation(window, command, args, std::move(respond));
+  // Permitted, but not offered by this backend.
+  respond(std::unexpected(not_allowed_text(command)));
 }
 
 void send_moved(Window& window) {

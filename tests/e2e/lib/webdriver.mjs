@@ -47,6 +47,7 @@ export async function openSession({ env, binary, args = [] }) {
       execute: (script, scriptArgs = []) => call(base, 'POST', `${path}/execute/sync`, { script, args: scriptArgs }),
       executeAsync: (script, scriptArgs = []) => call(base, 'POST', `${path}/execute/async`, { script, args: scriptArgs }),
       url: () => call(base, 'GET', `${path}/url`),
+      navigate: (url) => call(base, 'POST', `${path}/url`, { url }),
       abandon: stopDriver,
     };
   } catch (e) {
