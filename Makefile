@@ -21,6 +21,7 @@ test: build
 
 bench: build
 	$(BUILD)/bin/pelu-bench-loader
+	PELU_APP_AUTOMATION=$(BUILD)/bin/pelu-pet-player-automation node bench/host.bench.mjs
 
 # Each libFuzzer target for FUZZ_SECONDS (all at once) in a clang build of its own.
 FUZZ_BUILD ?= build-fuzz

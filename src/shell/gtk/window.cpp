@@ -63,10 +63,16 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
   const PageEnd end{out_of_memory, std::chrono::duration_cast<std::chrono::milliseconds>(
                                        std::chrono::steady_clock::now() - window.page_started)};
   const PageEndHandler& handler = window.backend->page_end_handler;
-  if (handler && handler(end))
-    load_page(window);
-  else
-    gtk_widget_destroy(GTK_WIDGET(window.window));
+  if (handler && handler(end)) return load_page(window);
+  // Not from inside WebKit's own handling of the end: a view destroyed there leaves WebKit a timer
+  // that fires on it afterwards.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer widget) -> gboolean {
+        gtk_widget_destroy(GTK_WIDGET(widget));
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(window.window), g_object_unref);
 }
 
 void on_destroy(GtkWidget*, gpointer data) {

@@ -20,4 +20,5 @@ export * from './desktop.mjs';
 export * from './app.mjs';
 export * from './x11.mjs';
 export * from './player.mjs';
+export * from './packs.mjs';
 export { openSession } from './webdriver.mjs';

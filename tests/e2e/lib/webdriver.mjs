@@ -28,10 +28,12 @@ async function call(base, method, path, body) {
   return reply.value;
 }
 
-// Starts a WebKitWebDriver whose browsers inherit `env`, and opens one session on `binary`.
-export async function openSession({ env, binary, args = [] }) {
+// Starts a WebKitWebDriver whose browsers inherit `env`, and opens one session on `binary`; or, with
+// `target` (the "host:port" of a running program's inspector server), on that program.
+export async function openSession({ env, binary, args = [], target }) {
   const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`, ...(target ? [`--target=${target}`] : [])],
+    { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let driverErr = '';
   driver.stderr.on('data', (d) => { driverErr += d; });
   const base = `http://127.0.0.1:${port}`;
