@@ -224,3 +224,24 @@ test('a request holding an unpaired surrogate is refused whole, never run cut sh
     });
   }
 });
+
+test('dialog.open refuses titles and filter lists no dialog could show, and opens none', async (t) => {
+  const before = await windowFacts();
+  const filter = { name: 'PeluPack 角色包', extensions: ['zip'] };
+  const titleError = '命令 dialog.open 的參數 title 無效：需要不超過 256 位元組的字串';
+  const filtersError = '命令 dialog.open 的參數 filters 無效：需要含 name 與 extensions 的篩選清單';
+  const tooLarge = '命令 dialog.open 的參數超過大小上限';
+  const cases = [
+    ['a title of 300 bytes', { title: 'x'.repeat(300), multiple: false, filters: [filter] }, titleError],
+    ['17 filters', { title: '匯入', multiple: false, filters: Array(17).fill(filter) }, filtersError],
+    ['a filter of 17 extensions', { title: '匯入', multiple: false, filters: [{ name: 'z', extensions: Array(17).fill('zip') }] }, filtersError],
+    ['100,000 filters', { title: '匯入', multiple: false, filters: Array(100000).fill(filter) }, tooLarge],
+    ['a title of 1 MiB', { title: 'x'.repeat(1 << 20), multiple: false, filters: [filter] }, tooLarge],
+  ];
+  for (const [name, args, error] of cases) {
+    await t.test(name, async () => {
+      assert.deepEqual(await app.invoke('dialog.open', args), { ok: false, error });
+      assert.deepEqual(await windowFacts(), before);
+    });
+  }
+});

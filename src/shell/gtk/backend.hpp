@@ -18,6 +18,9 @@ namespace pelu::shell {
 
 namespace gtk {
 
+// The private origin: the only one that serves documents, and the one the page's storage belongs to.
+inline constexpr std::string_view ORIGIN = "pelu://app/";
+
 // A signal handler that lasts as long as this object: disconnected when it goes, unless the object
 // that emits the signal went first. Every handler of this backend is held by the owner of what its
 // data points at.

@@ -7,8 +7,6 @@
 namespace pelu::shell::gtk {
 namespace {
 
-constexpr std::string_view ORIGIN = "pelu://app/";
-
 void fail_request(WebKitURISchemeRequest* request, const std::string& text) {
   GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text.c_str());
   webkit_uri_scheme_request_finish_error(request, error);

@@ -10,8 +10,6 @@
 namespace pelu::shell::gtk {
 namespace {
 
-constexpr std::string_view ORIGIN = "pelu://app/";
-
 // The message handler is visible to every frame, so no document or frame of another origin may load.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
