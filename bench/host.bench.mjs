@@ -57,9 +57,11 @@ async function responsiveness(desktop) {
   }
 }
 
+// Resident anonymous memory, as the host's own watch reads it (statm: resident less file-backed pages).
 const anonymousMib = (pid) => {
   try {
-    return Number(/\nAnonymous:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))[1]) / 1024;
+    const [, resident, shared] = readFileSync(`/proc/${pid}/statm`, 'utf8').split(' ').map(Number);
+    return ((resident - shared) * 4096) / 1024 ** 2;
   } catch {
     return 0;
   }
@@ -75,7 +77,7 @@ async function flood(desktop) {
         desktop, binary, home, items: { [SETTINGS_KEY]: JSON.stringify(STILL_SETTINGS), [LAST_PACK_PATH_KEY]: pack },
       });
       const started = Date.now();
-      const app = await launchApp({ desktop, binary, home });
+      const app = await launchApp({ desktop, binary, home, page: null });
       const peaks = new Map();
       const sampler = setInterval(() => {
         for (const pid of app.webProcesses()) peaks.set(pid, Math.max(peaks.get(pid) ?? 0, anonymousMib(pid)));

@@ -48,20 +48,24 @@ std::vector<int> child_processes(std::string_view name) {
 }
 
 std::optional<std::uint64_t> anonymous_memory(int pid) {
-  const auto text = read_text("/proc/" + std::to_string(pid) + "/smaps_rollup");
-  return text ? anonymous_bytes(*text) : std::nullopt;
+  const auto text = read_text("/proc/" + std::to_string(pid) + "/statm");
+  return text ? anonymous_bytes(*text, static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE))) : std::nullopt;
 }
 
-std::optional<std::uint64_t> anonymous_bytes(std::string_view smaps_rollup) {
-  constexpr std::string_view KEY = "\nAnonymous:";
-  const auto at = smaps_rollup.find(KEY);
-  if (at == std::string_view::npos) return std::nullopt;
-  std::string_view rest = smaps_rollup.substr(at + KEY.size());
-  rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
-  std::uint64_t kib = 0;
-  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), kib);
-  if (error != std::errc() || !std::string_view(end, rest.data() + rest.size()).starts_with(" kB")) return std::nullopt;
-  return kib * 1024;
+// "size resident shared text lib data dt", in pages.
+std::optional<std::uint64_t> anonymous_bytes(std::string_view statm, std::uint64_t page_size) {
+  std::uint64_t fields[3] = {};
+  const char* at = statm.data();
+  const char* end = statm.data() + statm.size();
+  for (std::uint64_t& field : fields) {
+    while (at < end && *at == ' ') ++at;
+    const auto [next, error] = std::from_chars(at, end, field);
+    if (error != std::errc()) return std::nullopt;
+    at = next;
+  }
+  const auto [size, resident, shared] = fields;
+  if (shared > resident || resident > size) return std::nullopt;
+  return (resident - shared) * page_size;
 }
 
 }  // namespace pelu::shell

@@ -19,9 +19,9 @@ let app;
 let guard;
 let guardTripped = false;
 
-const anonymousBytes = (pid) => {
+const residentBytes = (pid) => {
   try {
-    return Number(/\nAnonymous:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))[1]) * 1024;
+    return Number(readFileSync(`/proc/${pid}/statm`, 'utf8').split(' ')[1]) * 4096;
   } catch {
     return 0;
   }
@@ -45,11 +45,12 @@ test('a pack whose animated sheet floods the web process is left out at the next
   await seedLocalStorage({
     desktop, binary, home, items: { [SETTINGS_KEY]: JSON.stringify(STILL_SETTINGS), [LAST_PACK_PATH_KEY]: pack },
   });
-  app = await launchApp({ desktop, binary, home });
+  // The first page may end before a session sees it loaded, so none waits for it.
+  app = await launchApp({ desktop, binary, home, page: null });
   // Should the program's own limit fail, this keeps the machine alive and the test honest.
   guard = setInterval(() => {
     for (const pid of app.webProcesses()) {
-      if (anonymousBytes(pid) > GUARD_BYTES) {
+      if (residentBytes(pid) > GUARD_BYTES) {
         guardTripped = true;
         process.kill(pid, 'SIGKILL');
       }

@@ -12,12 +12,12 @@
 namespace pelu::shell {
 namespace {
 
-TEST(ProcessMemory, ReadsTheAnonymousTotal) {
-  EXPECT_EQ(anonymous_bytes("Rss:  62100 kB\nPss_Anon:   11076 kB\nAnonymous:         11076 kB\nKSM: 0 kB\n"),
-            11076u * 1024);
-  EXPECT_EQ(anonymous_bytes("Rss: 1 kB\nAnonymous: 0 kB\n"), 0u);
-  EXPECT_EQ(anonymous_bytes("Rss: 1 kB\nPss_Anon: 5 kB\n"), std::nullopt);  // no total of its own
-  EXPECT_EQ(anonymous_bytes("Rss: 1 kB\nAnonymous: lots\n"), std::nullopt);
+TEST(ProcessMemory, ReadsResidentLessFileBackedPages) {
+  EXPECT_EQ(anonymous_bytes("18048173 50621 37868 4 0 4513447 0\n", 4096), (50621u - 37868u) * 4096);
+  EXPECT_EQ(anonymous_bytes("100 10 10 1 0 5 0", 4096), 0u);
+  EXPECT_EQ(anonymous_bytes("100 10", 4096), std::nullopt);
+  EXPECT_EQ(anonymous_bytes("100 10 20 1 0 5 0", 4096), std::nullopt);  // more shared than resident
+  EXPECT_EQ(anonymous_bytes("", 4096), std::nullopt);
 }
 
 // A child that names itself and dirties 64 MiB is found among this process's children with them.

@@ -98,6 +98,7 @@ struct App::Backend {
   std::vector<std::unique_ptr<gtk::Window>> windows;
   int open_windows = 0;
   guint memory_watch = 0;  // the timeout source, 0 when none
+  std::vector<int> web_processes;  // as the memory watch last found them
   std::vector<gtk::Connection> connections;
 
   Backend() = default;

@@ -49,16 +49,18 @@ export async function launchApp({ desktop, binary, home, page = 'pelu://app/', t
       pid,
       windowId,
       // A session of its own on the running program, for when WebKit has dropped the last one (it
-      // does when the page's web process ends); waits for a document of `page` and, when given, for
-      // `ready` (a script body giving true) in it.
+      // does when the page's web process ends); waits for a document of the program's origin and,
+      // when given, for `ready` (a script body giving true) in it.
       async reattach({ ready, timeoutMs = 30000 } = {}) {
         const target = readFileSync(`/proc/${pid}/environ`, 'latin1').split('\0')
           .find((entry) => entry.startsWith('WEBKIT_INSPECTOR_SERVER='))?.split('=')[1];
         if (!target) throw new Error('the program has no inspector server to attach to');
         await waitFor(`a session on the running program${ready ? ' whose page is ready' : ''}`, async () => {
           session.abandon();
-          session = await openSession({ env, target });
-          return (await session.url()).startsWith(page) && (await session.execute('return document.readyState')) === 'complete'
+          // A program whose page has just ended can leave a new session unanswered; then try again.
+          session = await openSession({ env, target, setUpMs: 5000 });
+          return (await session.url()).startsWith('pelu://app/')
+            && (await session.execute('return document.readyState')) === 'complete'
             && (!ready || await session.execute(ready));
         }, { timeoutMs, intervalMs: 250 });
       },
