@@ -40,7 +40,8 @@ struct WindowConfig {
   bool focused = true;
 };
 
-// What the pages' web process may hold (its anonymous memory, as WebKit counts it) before it is ended.
+// What the pages' web process may hold resident of its own (heaps, images, scripts; not the files it
+// maps) before the shell ends it.
 struct PageMemory {
   unsigned limit_mib = 0;  // 0: no limit
 };
@@ -57,8 +58,8 @@ struct Config {
 // or later; false declines it, which the page gets as unknown.
 using Dispatcher = std::function<bool(std::string_view command, const Value& args, Responder respond)>;
 
-// A page whose web process ended without being asked to: why, and how long after the page began
-// to load.
+// A page whose web process ended without the page being done with it (killed, crashed, or ended by the
+// shell for its memory): why, and how long after the page began to load.
 struct PageEnd {
   bool out_of_memory = false;  // ended for passing PageMemory's limit
   std::chrono::milliseconds run_time{};

@@ -1,4 +1,5 @@
 // The web context: a persistent per-user profile and the private origin pelu://app/ serving the page files.
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,10 +16,10 @@ void fail_request(WebKitURISchemeRequest* request, const std::string& text) {
 
 // Serves only the asset table of its own host; the scheme carries no commands.
 void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
-  const auto& backend = *static_cast<const App::Backend*>(data);
+  const auto& assets = *static_cast<const std::span<const Asset>*>(data);
   const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
   if (!uri.starts_with(ORIGIN)) return fail_request(request, "只提供 pelu://app/ 的頁面檔案");
-  const Asset* asset = find_asset(backend.config.assets, webkit_uri_scheme_request_get_path(request));
+  const Asset* asset = find_asset(assets, webkit_uri_scheme_request_get_path(request));
   if (!asset) return fail_request(request, "頁面檔案不存在");
   auto bytes = decompress_asset(*asset);
   if (!bytes) return fail_request(request, bytes.error());
@@ -72,7 +73,10 @@ std::expected<WebKitWebContext*, std::string> create_web_context(App::Backend& b
   g_object_unref(profile);
   if (!context) return std::unexpected(std::string("無法建立網頁內容環境"));
 
-  webkit_web_context_register_uri_scheme(context, "pelu", serve_asset, &backend, nullptr);
+  // The handler keeps its own copy of the table's span, which lives as long as the context does.
+  webkit_web_context_register_uri_scheme(
+      context, "pelu", serve_asset, new std::span<const Asset>(backend.config.assets),
+      [](gpointer data) { delete static_cast<std::span<const Asset>*>(data); });
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "pelu");
   return context;
 }
