@@ -22,6 +22,7 @@ test: build
 bench: build
 	$(BUILD)/bin/pelu-bench-loader
 	$(BUILD)/bin/pelu-bench-deep-check
+	PELU_APP_AUTOMATION=$(BUILD)/bin/pelu-pet-player-automation node bench/host.bench.mjs
 
 # The Debian package, $(BUILD)/pelu-pet-player_<version>_<architecture>.deb.
 package: build

@@ -145,6 +145,24 @@ describe("loading packs", () => {
     expect(localStorage.getItem(LAST_PACK_PATH_KEY)).toBe("/slow.zip");
   });
 
+  test.each([
+    ["a host without recovery_notice", { baseContract: true }, "/a.zip", true],
+    ["no notice", {}, "/a.zip", true],
+    ["no notice and no stored path", {}, "", false],
+    ["a notice", { recoveryNotice: "角色包「炸彈」用掉的記憶體超過上限" }, "/a.zip", false],
+  ])("the start-up load with %s", async (_name, config: FakeHostConfig, storedPath, loaded) => {
+    const { host, controller } = setUp(storedPath, config);
+    host.packs["/a.zip"] = loads(testPack());
+    await controller.loadStoredPack();
+    expect(host.calls.filter((call) => call.cmd === "load_pack_from_path")).toHaveLength(loaded ? 1 : 0);
+    expect(controller.pack !== null).toBe(loaded);
+    if (config.recoveryNotice) {
+      expect(controller.errorMessage).toBe(config.recoveryNotice);
+      expect(controller.panelOpen).toBe(true);
+      expect(localStorage.getItem(LAST_PACK_PATH_KEY)).toBe(storedPath);
+    }
+  });
+
   test("tokens are never reused, across plays and loads", async () => {
     const { host, controller } = setUp();
     host.packs["/a.zip"] = loads(testPack({ custom_actions: [testAction("wave")] }));

@@ -297,6 +297,23 @@ export class PlayerController {
     return true;
   }
 
+  // The start-up load of the stored pack, unless the host tells why not to: its page ended twice while
+  // loading it. A host without `recovery_notice` answers it as unknown, and the load goes ahead.
+  async loadStoredPack(): Promise<void> {
+    let notice: unknown = null;
+    try {
+      notice = await this.shell.invoke<string | null>("recovery_notice");
+    } catch {
+      // a host of the base contract
+    }
+    if (typeof notice === "string" && notice !== "") {
+      this.errorMessage = notice;
+      this.panelOpen = true;
+      return;
+    }
+    if (this.lastPackPath !== "") await this.loadPack(this.lastPackPath);
+  }
+
   async importPack(): Promise<void> {
     this.resetActivity();
     let path: string | null;

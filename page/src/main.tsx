@@ -15,7 +15,7 @@ const controller = new PlayerController();
 mountApp(controller, document.getElementById("root")!);
 
 const stops = [startSettingsSaving(controller), startOneShotWatch(controller)];
-if (controller.lastPackPath !== "") void controller.loadPack(controller.lastPackPath);
+void controller.loadStoredPack();
 stops.push(
   startWindowSizing(controller),
   startMonitorWatch(controller),

@@ -27,6 +27,7 @@ shell::Config build_config() {
   config.windows.push_back(std::move(pet));
   config.assets = page_assets();
   config.permissions = page_permissions();
+  config.page_memory.limit_mib = PAGE_MEMORY_LIMIT_MIB;
   return config;
 }
 

@@ -6,13 +6,59 @@
 
 namespace pelu::app {
 
-std::optional<shell::Reply> dispatch(std::string_view command, const shell::Value& args) {
-  if (command != LOAD_PACK_COMMAND) return std::nullopt;
-  auto path = shell::string_argument(args, command, "path");
+shell::Reply load_pack_reply(const shell::Value& args) {
+  auto path = shell::string_argument(args, LOAD_PACK_COMMAND, "path");
   if (!path) return std::unexpected(path.error());
   auto pack = pack::load_pack_from_path(*path);
   if (!pack) return std::unexpected(std::move(pack.error()));
   return pack_value(std::move(*pack));
+}
+
+HostCommands::HostCommands() : worker_([this] { run_loads(); }) {}
+
+HostCommands::~HostCommands() {
+  {
+    const std::scoped_lock lock(mutex_);
+    stopping_ = true;
+    loads_.clear();
+  }
+  wake_.notify_all();
+  worker_.join();
+}
+
+bool HostCommands::dispatch(std::string_view command, const shell::Value& args, shell::Responder respond) {
+  if (command == RECOVERY_NOTICE_COMMAND) {
+    auto notice = recovery_.notice();
+    respond(notice ? shell::Value(std::move(*notice)) : shell::Value(nullptr));
+    return true;
+  }
+  if (command != LOAD_PACK_COMMAND) return false;
+  // Also a load the loader will refuse waits its turn, so that its answer keeps its place.
+  if (auto path = shell::string_argument(args, command, "path")) recovery_.pack_requested(*path);
+  {
+    const std::scoped_lock lock(mutex_);
+    loads_.push_back({args, std::move(respond)});
+  }
+  wake_.notify_one();
+  return true;
+}
+
+void HostCommands::run_loads() {
+  for (;;) {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return stopping_ || !loads_.empty(); });
+    if (stopping_) return;
+    Load load = std::move(loads_.front());
+    loads_.pop_front();
+    lock.unlock();
+    shell::Reply reply = load_pack_reply(load.args);
+    if (reply) {
+      const auto* path = std::get_if<std::string>(&shell::member(load.args, "path")->data);
+      const auto* name = std::get_if<std::string>(&shell::member(*reply, "display_name")->data);
+      recovery_.pack_loaded(*path, *name);
+    }
+    load.respond(std::move(reply));
+  }
 }
 
 }  // namespace pelu::app

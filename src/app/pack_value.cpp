@@ -1,59 +1,64 @@
 #include "app/pack_value.hpp"
 
 #include <utility>
+#include <vector>
+
+#include "pack/pack_record.hpp"
 
 namespace pelu::app {
 namespace {
 
-// Members are added one by one: an initializer list would copy every sheet's text.
-void add(shell::Object& object, const char* key, shell::Value value) { object.emplace_back(key, std::move(value)); }
+// Builds the reply value as the record is walked; each text moves into it, none is copied.
+class ValueBuilder final : public pack::PackWriter {
+ public:
+  shell::Value take() { return std::move(result_); }
 
-shell::Value optional_text(std::optional<std::string>& text) {
-  if (!text) return nullptr;
-  return std::move(*text);
-}
+  void begin_object() override { open(shell::Object{}); }
+  void end_object() override { close(); }
+  void begin_array() override { open(shell::Array{}); }
+  void end_array() override { close(); }
+  void key(std::string_view name) override { key_ = name; }
+  void text(std::string& text) override { add(std::move(text)); }
+  void sheet(std::string& base64) override { add(std::move(base64)); }
+  void null() override { add(nullptr); }
+  void number(std::uint64_t value) override { add(static_cast<double>(value)); }
 
-shell::Value duration(std::uint64_t ms) { return static_cast<double>(ms); }
+ private:
+  struct Open {
+    shell::Value value;
+    std::string key;  // under which the container goes into its parent
+  };
 
-shell::Value action_value(pack::CustomAction& action) {
-  shell::Object object;
-  object.reserve(5);
-  add(object, "id", std::move(action.id));
-  add(object, "display_name", std::move(action.display_name));
-  add(object, "playback", std::move(action.playback));
-  add(object, "duration_ms", duration(action.duration_ms));
-  add(object, "sprite", std::move(action.sprite));
-  return object;
-}
+  void open(shell::Value container) { open_.push_back({std::move(container), std::exchange(key_, {})}); }
 
-shell::Value durations_value(const pack::StateDurations& durations) {
-  shell::Object object;
-  object.reserve(4);
-  add(object, "idle", duration(durations.idle));
-  add(object, "sleeping", duration(durations.sleeping));
-  add(object, "walking", duration(durations.walking));
-  add(object, "dragging", duration(durations.dragging));
-  return object;
-}
+  void close() {
+    Open done = std::move(open_.back());
+    open_.pop_back();
+    key_ = std::move(done.key);
+    add(std::move(done.value));
+  }
+
+  void add(shell::Value value) {
+    if (open_.empty()) {
+      result_ = std::move(value);
+    } else if (auto* object = std::get_if<shell::Object>(&open_.back().value.data)) {
+      object->emplace_back(std::exchange(key_, {}), std::move(value));
+    } else {
+      std::get<shell::Array>(open_.back().value.data).push_back(std::move(value));
+    }
+  }
+
+  std::vector<Open> open_;
+  std::string key_;
+  shell::Value result_;
+};
 
 }  // namespace
 
 shell::Value pack_value(pack::LoadedPack pack) {
-  shell::Array actions;
-  actions.reserve(pack.custom_actions.size());
-  for (pack::CustomAction& action : pack.custom_actions) actions.push_back(action_value(action));
-
-  shell::Object object;
-  object.reserve(8);
-  add(object, "package_name", std::move(pack.package_name));
-  add(object, "display_name", std::move(pack.display_name));
-  add(object, "idle", std::move(pack.idle));
-  add(object, "sleeping", optional_text(pack.sleeping));
-  add(object, "walking", optional_text(pack.walking));
-  add(object, "dragging", optional_text(pack.dragging));
-  add(object, "durations_ms", durations_value(pack.durations_ms));
-  add(object, "custom_actions", std::move(actions));
-  return object;
+  ValueBuilder builder;
+  pack::write_pack_record(pack, builder);
+  return builder.take();
 }
 
 }  // namespace pelu::app

@@ -1,4 +1,4 @@
-// A LoadedPack as the reply value the page receives: the keys, order and values of its compact JSON form.
+// A LoadedPack as the reply value the page receives: the keys and values of its compact JSON form.
 #pragma once
 
 #include "pack/format.hpp"

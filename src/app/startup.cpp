@@ -46,9 +46,13 @@ std::optional<std::string> run_config_thread(ConfigBuild& build) {
 }  // namespace
 
 int run_application() {
+  HostCommands commands;
   shell::App app;
   app.register_file_dialog();
-  app.register_dispatcher(dispatch);
+  app.register_dispatcher([&commands](std::string_view command, const shell::Value& args, shell::Responder respond) {
+    return commands.dispatch(command, args, std::move(respond));
+  });
+  app.register_page_end_handler([&commands](const shell::PageEnd& end) { return commands.recovery().page_ended(end); });
 
   ConfigBuild build;
   if (auto error = run_config_thread(build)) {
@@ -61,6 +65,11 @@ int run_application() {
   }
   if (auto ran = app.run(std::move(*build.config)); !ran) {
     std::cerr << "Pelu Pet Player 啟動失敗: " << ran.error() << '\n';
+    return EXIT_START_FAILED;
+  }
+  // The page could not start: its web process ended soon after every load, the last one without a pack.
+  if (commands.recovery().gave_up()) {
+    std::cerr << "Pelu Pet Player 啟動失敗: 畫面的程序一再意外結束\n";
     return EXIT_START_FAILED;
   }
   return 0;

@@ -2,169 +2,129 @@
 
 #include <charconv>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "pack/pack_record.hpp"
 
 namespace pelu::pack {
 namespace {
 
 constexpr char HEX[] = "0123456789abcdef";
 
-std::size_t escaped_length(std::string_view text) {
-  std::size_t length = 2;
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t') {
-      length += 2;
-    } else if (c < 0x20) {
-      length += 6;
-    } else {
-      length += 1;
-    }
-  }
-  return length;
-}
+// Writes the compact JSON text, or (`counting`) only adds up its length, so that the text can be
+// reserved once at its exact size and no append reallocates.
+class JsonText final : public PackWriter {
+ public:
+  explicit JsonText(bool counting) : counting_(counting) {}
 
-std::size_t decimal_length(std::uint64_t value) {
-  std::size_t length = 1;
-  for (; value >= 10; value /= 10) ++length;
-  return length;
-}
+  std::size_t length() const { return length_; }
+  std::string take() { return std::move(out_); }
+  void reserve(std::size_t size) { out_.reserve(size); }
 
-// Sheets are base64 text, which never needs escaping.
-std::size_t sheet_length(const std::optional<std::string>& sheet) { return sheet ? sheet->size() + 2 : 4; }
+  void begin_object() override { open('{'); }
+  void end_object() override { close('}'); }
+  void begin_array() override { open('['); }
+  void end_array() override { close(']'); }
 
-// Appends into a buffer reserved at the exact length, so no append reallocates.
-struct Writer {
-  std::string out;
-
-  void raw(std::string_view text) { out.append(text); }
-
-  void string(std::string_view text) {
-    out.push_back('"');
-    for (unsigned char c : text) {
-      switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
-        default:
-          if (c < 0x20) {
-            const char escape[] = {'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 0xF]};
-            out.append(escape, sizeof escape);
-          } else {
-            out.push_back(static_cast<char>(c));
-          }
-      }
-    }
-    out.push_back('"');
+  void key(std::string_view name) override {
+    separate();
+    put('"');
+    put(name);  // the walk's keys need no escaping
+    put("\":");
+    after_key_ = true;
   }
 
-  void number(std::uint64_t value) {
-    char digits[20];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
+  void text(std::string& text) override {
+    value();
+    put('"');
+    for (unsigned char c : text) escaped(c);
+    put('"');
   }
 
   // Releases the sheet's text once it is in the reply.
-  void sheet(std::string& text) {
-    out.push_back('"');
-    out.append(text);
-    out.push_back('"');
-    std::string().swap(text);
+  void sheet(std::string& base64) override {
+    value();
+    put('"');
+    put(base64);
+    put('"');
+    if (!counting_) std::string().swap(base64);
   }
 
-  void sheet(std::optional<std::string>& text) {
-    if (!text) return raw("null");
-    sheet(*text);
-    text.reset();
+  void null() override {
+    value();
+    put("null");
   }
+
+  void number(std::uint64_t number) override {
+    value();
+    char digits[20];
+    put(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, number).ptr));
+  }
+
+ private:
+  void put(std::string_view text) {
+    if (counting_)
+      length_ += text.size();
+    else
+      out_.append(text);
+  }
+  void put(char c) { put(std::string_view(&c, 1)); }
+
+  void escaped(unsigned char c) {
+    switch (c) {
+      case '"': return put("\\\"");
+      case '\\': return put("\\\\");
+      case '\b': return put("\\b");
+      case '\f': return put("\\f");
+      case '\n': return put("\\n");
+      case '\r': return put("\\r");
+      case '\t': return put("\\t");
+      default:
+        if (c < 0x20) {
+          const char escape[] = {'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 0xF]};
+          return put(std::string_view(escape, sizeof escape));
+        }
+        put(static_cast<char>(c));
+    }
+  }
+
+  // A comma before every item of a container but its first.
+  void separate() {
+    if (first_.empty()) return;
+    if (!first_.back()) put(',');
+    first_.back() = false;
+  }
+  // Values after a key follow it; values in an array are items of their own.
+  void value() {
+    if (!std::exchange(after_key_, false)) separate();
+  }
+  void open(char bracket) {
+    value();
+    put(bracket);
+    first_.push_back(true);
+  }
+  void close(char bracket) {
+    first_.pop_back();
+    put(bracket);
+  }
+
+  bool counting_;
+  std::size_t length_ = 0;
+  std::string out_;
+  std::vector<bool> first_;
+  bool after_key_ = false;
 };
-
-constexpr std::string_view KEY_PACKAGE_NAME = "{\"package_name\":";
-constexpr std::string_view KEY_DISPLAY_NAME = ",\"display_name\":";
-constexpr std::string_view KEY_IDLE = ",\"idle\":";
-constexpr std::string_view KEY_SLEEPING = ",\"sleeping\":";
-constexpr std::string_view KEY_WALKING = ",\"walking\":";
-constexpr std::string_view KEY_DRAGGING = ",\"dragging\":";
-constexpr std::string_view KEY_DURATIONS_IDLE = ",\"durations_ms\":{\"idle\":";
-constexpr std::string_view KEY_DURATIONS_SLEEPING = ",\"sleeping\":";
-constexpr std::string_view KEY_DURATIONS_WALKING = ",\"walking\":";
-constexpr std::string_view KEY_DURATIONS_DRAGGING = ",\"dragging\":";
-constexpr std::string_view KEY_CUSTOM_ACTIONS = "},\"custom_actions\":[";
-constexpr std::string_view END = "]}";
-constexpr std::string_view KEY_ACTION_ID = "{\"id\":";
-constexpr std::string_view KEY_ACTION_DISPLAY_NAME = ",\"display_name\":";
-constexpr std::string_view KEY_ACTION_PLAYBACK = ",\"playback\":";
-constexpr std::string_view KEY_ACTION_DURATION = ",\"duration_ms\":";
-constexpr std::string_view KEY_ACTION_SPRITE = ",\"sprite\":";
-constexpr std::string_view END_ACTION = "}";
-
-std::size_t action_length(const CustomAction& action) {
-  return KEY_ACTION_ID.size() + escaped_length(action.id) + KEY_ACTION_DISPLAY_NAME.size() +
-         escaped_length(action.display_name) + KEY_ACTION_PLAYBACK.size() + escaped_length(action.playback) +
-         KEY_ACTION_DURATION.size() + decimal_length(action.duration_ms) + KEY_ACTION_SPRITE.size() +
-         action.sprite.size() + 2 + END_ACTION.size();
-}
-
-std::size_t json_length(const LoadedPack& pack) {
-  std::size_t length = KEY_PACKAGE_NAME.size() + escaped_length(pack.package_name) + KEY_DISPLAY_NAME.size() +
-                       escaped_length(pack.display_name) + KEY_IDLE.size() + pack.idle.size() + 2 +
-                       KEY_SLEEPING.size() + sheet_length(pack.sleeping) + KEY_WALKING.size() +
-                       sheet_length(pack.walking) + KEY_DRAGGING.size() + sheet_length(pack.dragging) +
-                       KEY_DURATIONS_IDLE.size() + decimal_length(pack.durations_ms.idle) +
-                       KEY_DURATIONS_SLEEPING.size() + decimal_length(pack.durations_ms.sleeping) +
-                       KEY_DURATIONS_WALKING.size() + decimal_length(pack.durations_ms.walking) +
-                       KEY_DURATIONS_DRAGGING.size() + decimal_length(pack.durations_ms.dragging) +
-                       KEY_CUSTOM_ACTIONS.size() + END.size();
-  for (const auto& action : pack.custom_actions) length += action_length(action);
-  if (!pack.custom_actions.empty()) length += pack.custom_actions.size() - 1;
-  return length;
-}
 
 }  // namespace
 
 std::string loaded_pack_json(LoadedPack pack) {
-  Writer w;
-  w.out.reserve(json_length(pack));
-  w.raw(KEY_PACKAGE_NAME);
-  w.string(pack.package_name);
-  w.raw(KEY_DISPLAY_NAME);
-  w.string(pack.display_name);
-  w.raw(KEY_IDLE);
-  w.sheet(pack.idle);
-  w.raw(KEY_SLEEPING);
-  w.sheet(pack.sleeping);
-  w.raw(KEY_WALKING);
-  w.sheet(pack.walking);
-  w.raw(KEY_DRAGGING);
-  w.sheet(pack.dragging);
-  w.raw(KEY_DURATIONS_IDLE);
-  w.number(pack.durations_ms.idle);
-  w.raw(KEY_DURATIONS_SLEEPING);
-  w.number(pack.durations_ms.sleeping);
-  w.raw(KEY_DURATIONS_WALKING);
-  w.number(pack.durations_ms.walking);
-  w.raw(KEY_DURATIONS_DRAGGING);
-  w.number(pack.durations_ms.dragging);
-  w.raw(KEY_CUSTOM_ACTIONS);
-  for (std::size_t i = 0; i < pack.custom_actions.size(); ++i) {
-    auto& action = pack.custom_actions[i];
-    if (i > 0) w.raw(",");
-    w.raw(KEY_ACTION_ID);
-    w.string(action.id);
-    w.raw(KEY_ACTION_DISPLAY_NAME);
-    w.string(action.display_name);
-    w.raw(KEY_ACTION_PLAYBACK);
-    w.string(action.playback);
-    w.raw(KEY_ACTION_DURATION);
-    w.number(action.duration_ms);
-    w.raw(KEY_ACTION_SPRITE);
-    w.sheet(action.sprite);
-    w.raw(END_ACTION);
-  }
-  w.raw(END);
-  return std::move(w.out);
+  JsonText counter(true);
+  write_pack_record(pack, counter);
+  JsonText writer(false);
+  writer.reserve(counter.length());
+  write_pack_record(pack, writer);
+  return writer.take();
 }
 
 }  // namespace pelu::pack

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -102,8 +103,14 @@ std::expected<LoadedPack, std::string> load_pack_from_path(std::string_view path
   const std::string file_path(path);
   struct stat status;
   if (stat(file_path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::unexpected(PACK_NOT_FOUND);
-  const int fd = open(file_path.c_str(), O_RDONLY | O_CLOEXEC);
+  // The path may name something else by now: a FIFO would block a plain open, and a device its reads.
+  // Opened without blocking, the descriptor itself must be the regular file.
+  const int fd = open(file_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return std::unexpected(std::string("無法開啟角色包：") + std::strerror(errno));
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    return std::unexpected(PACK_NOT_FOUND);
+  }
   auto archive = open_archive_fd(fd);
   if (!archive) return std::unexpected(std::move(archive.error()));
   return load_pack_from_archive(archive->get());

@@ -8,6 +8,14 @@ std::string invalid_argument_text(std::string_view command, std::string_view arg
   return std::string("命令 ").append(command).append(" 的參數 ").append(argument).append(" 無效：需要").append(expected);
 }
 
+std::string malformed_text(std::string_view command, std::string_view argument) {
+  return invalid_argument_text(command, argument, "格式正確的 UTF-16 字串");
+}
+
+std::string too_large_text(std::string_view command) {
+  return std::string("命令 ").append(command).append(" 的參數超過大小上限");
+}
+
 std::expected<std::string_view, std::string> string_argument(const Value& args, std::string_view command,
                                                              std::string_view argument) {
   const Value* value = member(args, argument);
@@ -22,6 +30,14 @@ std::expected<double, std::string> number_argument(const Value& args, std::strin
   const auto* number = value ? std::get_if<double>(&value->data) : nullptr;
   if (!number || !std::isfinite(*number)) return std::unexpected(invalid_argument_text(command, argument, "數字"));
   return *number;
+}
+
+std::expected<int, std::string> whole_number_argument(const Value& args, std::string_view command,
+                                                      std::string_view argument, int least, int most) {
+  auto number = number_argument(args, command, argument);
+  if (number && *number == std::trunc(*number) && *number >= least && *number <= most) return static_cast<int>(*number);
+  return std::unexpected(invalid_argument_text(
+      command, argument, std::string("介於 ").append(std::to_string(least)).append(" 到 ").append(std::to_string(most)).append(" 的整數")));
 }
 
 }  // namespace pelu::shell

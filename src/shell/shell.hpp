@@ -2,10 +2,10 @@
 // requests and the shell's operations. The backend is chosen by the build; this header names no toolkit.
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +13,7 @@
 
 #include "shell/asset.hpp"
 #include "shell/operations.hpp"
+#include "shell/responder.hpp"
 #include "shell/value.hpp"
 
 namespace pelu::shell {
@@ -39,18 +40,33 @@ struct WindowConfig {
   bool focused = true;
 };
 
+// What the pages' web process may hold resident of its own (heaps, images, scripts; not the files it
+// maps) before the shell ends it.
+struct PageMemory {
+  unsigned limit_mib = 0;  // 0: no limit
+};
+
 struct Config {
   Identity identity;
   std::vector<WindowConfig> windows;
   std::span<const Asset> assets;
   Permissions permissions;  // what the pages of these windows may call
+  PageMemory page_memory;
 };
 
-// A request's outcome: the reply value, or the failure text the page receives unchanged.
-using Reply = std::expected<Value, std::string>;
+// Takes a request that is no shell operation and gives true, answering it through `respond` at once
+// or later; false declines it, which the page gets as unknown.
+using Dispatcher = std::function<bool(std::string_view command, const Value& args, Responder respond)>;
 
-// Handles a request that is no shell operation; nullopt declines it, which the page gets as unknown.
-using Dispatcher = std::function<std::optional<Reply>(std::string_view command, const Value& args)>;
+// A page whose web process ended without the page being done with it (killed, crashed, or ended by the
+// shell for its memory): why, and how long after the page began to load.
+struct PageEnd {
+  bool out_of_memory = false;  // ended for passing PageMemory's limit
+  std::chrono::milliseconds run_time{};
+};
+
+// Whether to load the page again; false closes its window.
+using PageEndHandler = std::function<bool(const PageEnd& end)>;
 
 class App {
  public:
@@ -61,6 +77,8 @@ class App {
 
   void register_file_dialog();
   void register_dispatcher(Dispatcher dispatcher);
+  // Without one, a page whose web process ends is not loaded again.
+  void register_page_end_handler(PageEndHandler handler);
 
   // Creates the windows and runs the event loop until the last of them has closed.
   std::expected<void, std::string> run(Config config);

@@ -180,6 +180,74 @@ test('unknown commands are refused, unlike operations the table leaves out', asy
   }
 });
 
+test('sizes and positions past every monitor are clamped before they reach X', async () => {
+  const cases = [
+    [{ width: 1e6, height: 1e6 }, { width: SCREEN.width, height: SCREEN.height }],
+    [{ width: 2 ** 31, height: 2 ** 31 }, { width: SCREEN.width, height: SCREEN.height }],
+    [{ width: 260, height: 650 }, { width: 260, height: 650 }],
+  ];
+  for (const [request, expected] of cases) {
+    assert.deepEqual(await app.invoke('window.set_size', request), { ok: true, value: null });
+    const { width, height } = await settledGeometry(desktop.env, app.windowId);
+    assert.deepEqual({ width, height }, expected, JSON.stringify(request));
+  }
+  // The host keeps 48 px of each side on the screen; the window manager may pull the window in further.
+  // (Cast unchecked, both would have put the window at 0, 0.)
+  for (const request of [{ x: 1e10, y: 1e10 }, { x: -1e300, y: -1e300 }]) {
+    assert.deepEqual(await app.invoke('window.set_position', request), { ok: true, value: null });
+    const { x, y, width, height } = await settledGeometry(desktop.env, app.windowId);
+    const visible = request.x > 0 ? [SCREEN.width - x, SCREEN.height - y] : [x + width, y + height];
+    assert.ok(visible.every((extent) => extent >= 48 && extent <= 148), `${JSON.stringify(request)}: ${x}, ${y}`);
+  }
+  await app.invoke('window.set_size', { width: COMPACT, height: COMPACT });
+  await app.invoke('window.set_position', { x: 100, y: 80 });
+  await settledGeometry(desktop.env, app.windowId);
+});
+
+// In-page: a request whose command or argument holds an unpaired surrogate, made where the page
+// makes it (WebDriver's JSON would not carry one).
+const WITH_SURROGATE = `
+  const [where, done] = arguments;
+  const bad = String.fromCharCode(0xD800);
+  const message = where === 'cmd'
+    ? { cmd: 'window.set_size' + bad + 'junk', args: { width: 300, height: 300 } }
+    : { cmd: 'window.set_size', args: { width: 300, height: 300, note: 'x' + bad } };
+  window.webkit.messageHandlers.pelu.postMessage(message).then(
+    (value) => done({ ok: true, value }), (e) => done({ ok: false, error: e.message }));`;
+
+test('a request holding an unpaired surrogate is refused whole, never run cut short', async (t) => {
+  const before = await settledGeometry(desktop.env, app.windowId);
+  for (const [where, error] of [['cmd', '未知的命令：window.set_size\uFFFDjunk'],
+    ['args', '命令 window.set_size 的參數 note 無效：需要格式正確的 UTF-16 字串']]) {
+    await t.test(where, async () => {
+      assert.deepEqual(await app.runAsync(WITH_SURROGATE, [where]), { ok: false, error });
+      assert.deepEqual(await settledGeometry(desktop.env, app.windowId), before);
+    });
+  }
+});
+
+test('dialog.open refuses titles and filter lists no dialog could show, and opens none', async (t) => {
+  const before = await windowFacts();
+  const filter = { name: 'PeluPack 角色包', extensions: ['zip'] };
+  const titleError = '命令 dialog.open 的參數 title 無效：需要不超過 256 位元組的字串';
+  const filtersError = '命令 dialog.open 的參數 filters 無效：需要含 name 與 extensions 的篩選清單';
+  const tooLarge = '命令 dialog.open 的參數超過大小上限';
+  const cases = [
+    ['a title of 300 bytes', { title: 'x'.repeat(300), multiple: false, filters: [filter] }, titleError],
+    ['17 filters', { title: '匯入', multiple: false, filters: Array(17).fill(filter) }, filtersError],
+    ['a filter of 17 extensions', { title: '匯入', multiple: false, filters: [{ name: 'z', extensions: Array(17).fill('zip') }] }, filtersError],
+    ['100,000 filters', { title: '匯入', multiple: false, filters: Array(100000).fill(filter) }, tooLarge],
+    ['a title of 1 MiB', { title: 'x'.repeat(1 << 20), multiple: false, filters: [filter] }, tooLarge],
+  ];
+  for (const [name, args, error] of cases) {
+    await t.test(name, async () => {
+      assert.deepEqual(await app.invoke('dialog.open', args), { ok: false, error });
+      assert.deepEqual(await windowFacts(), before);
+    });
+  }
+});
+
+
 // The fake host of the page's tests is held to the same table.
 const FAILURES = JSON.parse(readFileSync(join(dirname(fileURLToPath(import.meta.url)), '../bridge/failures.json'), 'utf8'));
 

@@ -44,5 +44,24 @@ TEST(NumberArgument, OnlyFiniteNumbers) {
   }
 }
 
+// Numbers that become ints are checked first: a cast of 1e300 is undefined, and 2.5 would name id 2.
+TEST(WholeNumberArgument, OnlyWholeNumbersInRange) {
+  struct Case {
+    double value;
+    bool accepted;
+  };
+  const Case cases[] = {{1, true}, {2147483647, true}, {0, false}, {2.5, false}, {-1, false},
+                        {2147483648.0, false}, {1e300, false}, {-1e300, false}};
+  for (const auto& [value, accepted] : cases) {
+    auto id = shell::whole_number_argument(args_with("id", value), "window.unlisten", "id", 1, 2147483647);
+    EXPECT_EQ(id.has_value(), accepted) << value;
+    if (id) {
+      EXPECT_EQ(*id, static_cast<int>(value));
+    } else {
+      EXPECT_EQ(id.error(), "命令 window.unlisten 的參數 id 無效：需要介於 1 到 2147483647 的整數") << value;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pelu

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/dispatcher.hpp"
@@ -25,10 +28,39 @@ Value args_with(Value path) {
   return args;
 }
 
-TEST(LoadPackCommand, DeclinesEveryOtherName) {
-  for (std::string name : {"Load_pack_from_path", "load_pack_from_path ", "load_pack_from_pat", "load_pack", ""})
-    EXPECT_FALSE(app::dispatch(name, args_with(std::string("/nowhere"))).has_value()) << '"' << name << '"';
-}
+// Answers as the page receives them: in the order they came, with the thread they came from.
+class Answers {
+ public:
+  struct Answer {
+    std::string label;
+    shell::Reply reply;
+    std::thread::id thread;
+  };
+
+  shell::Responder responder(std::string label) { return shell::Responder(std::make_shared<Target>(*this, label)); }
+
+  std::vector<Answer> wait_for(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    EXPECT_TRUE(arrived_.wait_for(lock, std::chrono::seconds(20), [&] { return answers_.size() >= count; }));
+    return answers_;
+  }
+
+ private:
+  struct Target final : shell::Responder::Target {
+    Target(Answers& answers, std::string label) : answers(answers), label(std::move(label)) {}
+    void deliver(shell::Reply reply) override {
+      const std::scoped_lock lock(answers.mutex_);
+      answers.answers_.push_back({label, std::move(reply), std::this_thread::get_id()});
+      answers.arrived_.notify_all();
+    }
+    Answers& answers;
+    std::string label;
+  };
+
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<Answer> answers_;
+};
 
 TEST(LoadPackCommand, PathMustBeAString) {
   struct Case {
@@ -44,19 +76,18 @@ TEST(LoadPackCommand, PathMustBeAString) {
   cases.push_back({"array", args_with(shell::Array{})});
   cases.push_back({"args not an object", Value(std::string("/tmp/x.zip"))});
   for (const auto& [name, args] : cases) {
-    auto reply = app::dispatch("load_pack_from_path", args);
-    ASSERT_TRUE(reply.has_value()) << name;
-    ASSERT_FALSE(reply->has_value()) << name;
-    EXPECT_EQ(reply->error(), INVALID_PATH) << name;
+    auto reply = app::load_pack_reply(args);
+    ASSERT_FALSE(reply.has_value()) << name;
+    EXPECT_EQ(reply.error(), INVALID_PATH) << name;
   }
 }
 
 TEST(LoadPackCommand, LoaderMessageReachesThePageUnchanged) {
   const std::string directory = std::filesystem::temp_directory_path().string();
   for (std::string path : {std::string(""), std::string("   "), directory, directory + "/no-such-pack.pelupack.zip"}) {
-    auto reply = app::dispatch("load_pack_from_path", args_with(path));
-    ASSERT_TRUE(reply && !reply->has_value()) << '"' << path << '"';
-    EXPECT_EQ(reply->error(), NO_PACK) << '"' << path << '"';
+    auto reply = app::load_pack_reply(args_with(path));
+    ASSERT_FALSE(reply.has_value()) << '"' << path << '"';
+    EXPECT_EQ(reply.error(), NO_PACK) << '"' << path << '"';
   }
 }
 
@@ -81,14 +112,54 @@ TEST(LoadPackCommand, RepliesWithThePackAsTheLoaderReadsIt) {
   Value args = args_with(path);
   std::get<Object>(args.data).emplace_back("extra", 1.0);  // further keys change nothing
 
-  auto reply = app::dispatch("load_pack_from_path", args);
+  auto reply = app::load_pack_reply(args);
   auto expected = pack::load_pack_from_path(path);
   std::filesystem::remove(path);
 
   ASSERT_TRUE(expected.has_value()) << expected.error();
-  ASSERT_TRUE(reply && reply->has_value()) << (reply ? reply->error() : "declined");
+  ASSERT_TRUE(reply.has_value()) << reply.error();
   EXPECT_EQ(nlohmann::json::parse(pack::loaded_pack_json(std::move(*expected))),
-            nlohmann::json::parse(test::to_json(**reply).dump()));
+            nlohmann::json::parse(test::to_json(*reply).dump()));
+}
+
+TEST(HostCommands, DeclinesEveryOtherName) {
+  app::HostCommands commands;
+  Answers answers;
+  for (std::string name : {"Load_pack_from_path", "load_pack_from_path ", "load_pack_from_pat", "load_pack",
+                           "recovery_notice\n", ""})
+    EXPECT_FALSE(commands.dispatch(name, args_with(std::string("/nowhere")), answers.responder(name)))
+        << '"' << name << '"';
+}
+
+// Loads answer from the loading thread, never the caller's, and in the order they were asked for,
+// refusals of their argument included.
+TEST(HostCommands, LoadsAnswerLaterInTheOrderAsked) {
+  const auto path = write_pack(std::filesystem::temp_directory_path() / "pelu-host-order.pelupack.zip");
+  Answers answers;
+  {
+    app::HostCommands commands;
+    const char* labels[] = {"pack", "missing", "no path", "pack again"};
+    const Value args[] = {args_with(path), args_with(std::string("/nowhere.zip")), Object{}, args_with(path)};
+    for (int i = 0; i < 4; ++i)
+      EXPECT_TRUE(commands.dispatch(app::LOAD_PACK_COMMAND, args[i], answers.responder(labels[i])));
+    EXPECT_TRUE(commands.dispatch(app::RECOVERY_NOTICE_COMMAND, Object{}, answers.responder("notice")));
+    const auto received = answers.wait_for(5);
+    ASSERT_EQ(received.size(), 5u);
+    // The notice needs no load, so it is answered at once, on the caller's thread.
+    EXPECT_EQ(received[0].label, "notice");
+    EXPECT_EQ(received[0].thread, std::this_thread::get_id());
+    EXPECT_TRUE(received[0].reply && std::holds_alternative<std::nullptr_t>(received[0].reply->data));
+    std::vector<std::string> order;
+    for (std::size_t i = 1; i < received.size(); ++i) {
+      order.push_back(received[i].label);
+      EXPECT_NE(received[i].thread, std::this_thread::get_id()) << received[i].label;
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"pack", "missing", "no path", "pack again"}));
+    EXPECT_TRUE(received[1].reply.has_value());
+    EXPECT_EQ(received[2].reply ? "" : received[2].reply.error(), NO_PACK);
+    EXPECT_EQ(received[3].reply ? "" : received[3].reply.error(), INVALID_PATH);
+  }
+  std::filesystem::remove(path);
 }
 
 }  // namespace

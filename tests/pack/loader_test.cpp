@@ -1,9 +1,17 @@
 #include "pack/loader.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "pack/format.hpp"
 #include "pack/json_writer.hpp"
@@ -456,6 +464,53 @@ TEST(LoadPackFromPath, FindsOpensAndClosesTheFile) {
     EXPECT_EQ(pack ? "OK" : pack.error(), c.expected) << c.name;
     EXPECT_EQ(open_descriptors(), descriptors) << c.name << " left a file open";
   }
+}
+
+// Between the loader's look at the path and its open, the path may come to name a FIFO, whose open
+// would wait for a writer forever. Two links take turns at the path while loads run on a thread of
+// their own, so that a blocked open shows as a missed deadline (and is then released), not a hung test.
+TEST(LoadPackFromPath, APathSwappedForAFifoNeverBlocks) {
+  const fx::TempDir dir;
+  const auto valid = dir.write("pelu.pelupack.zip", fx::pack_archive({}));
+  const auto fifo = dir.path / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto path = dir.path / "swapped.pelupack.zip";
+  std::filesystem::create_symlink(valid, path);
+
+  std::atomic<bool> stop = false;
+  std::thread swapper([&] {
+    for (bool to_fifo = true; !stop; to_fifo = !to_fifo) {
+      std::filesystem::create_symlink(to_fifo ? fifo : valid, dir.path / "next");
+      std::filesystem::rename(dir.path / "next", path);
+    }
+  });
+  constexpr int LOADS = 3000;
+  std::atomic<int> loads = 0;
+  std::mutex mutex;
+  std::set<std::string> outcomes;
+  std::thread loader([&] {
+    for (; loads < LOADS; ++loads) {
+      const auto pack = load_pack_from_path(path.string());
+      const std::scoped_lock lock(mutex);
+      outcomes.insert(pack ? "OK" : pack.error());
+    }
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (loads < LOADS && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const bool finished = loads == LOADS;
+  stop = true;
+  swapper.join();
+  std::filesystem::remove(path);  // the loads that remain find nothing; a writer frees a blocked one
+  while (loads < LOADS) {
+    if (const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0) close(writer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  loader.join();
+  EXPECT_TRUE(finished) << "a load blocked on the FIFO";
+  outcomes.erase("OK");
+  outcomes.erase("找不到 PeluPack 檔案，請重新匯入。");
+  EXPECT_TRUE(outcomes.empty()) << "also answered: " << *outcomes.begin();
 }
 
 }  // namespace

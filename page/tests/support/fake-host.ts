@@ -30,6 +30,8 @@ export interface FakeHostConfig {
   failing?: Record<string, string>;
   // The answer of `app.profile_usable`.
   profileUsable?: boolean;
+  // The answer of `recovery_notice`: null, or why the page starts without its stored pack.
+  recoveryNotice?: string | null;
   // A host of the base contract alone: newer operations are unknown commands, newer events refused.
   baseContract?: boolean;
   // The pointer on the screen (physical px) and whether the autostart entry exists.
@@ -53,6 +55,7 @@ export interface FakeHostApi {
   dialog: FakeReply[];
   failing: Record<string, string>;
   profileUsable: boolean;
+  recoveryNotice: string | null;
   pointer: { x: number; y: number };
   autostartEntry: boolean;
   // The user chose an item of the status-area menu.
@@ -92,7 +95,7 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
     "window.set_shadow", "window.set_skip_taskbar", "window.set_title", "window.unminimize",
   ]);
   const NEWER = new Set([
-    "app.profile_usable", "window.show", "window.hide", "window.set_click_through", "window.cursor_position",
+    "app.profile_usable", "recovery_notice", "window.show", "window.hide", "window.set_click_through", "window.cursor_position",
     "app.set_status_menu", "app.autostart", "app.set_autostart",
   ]);
   const MENU_STATE = ["hidden", "paused", "clickThrough", "hideOnFullScreen"];
@@ -122,6 +125,7 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
     dialog: [...(config.dialog ?? [])],
     failing: { ...config.failing },
     profileUsable: config.profileUsable ?? true,
+    recoveryNotice: config.recoveryNotice ?? null,
     pointer: { ...(config.pointer ?? { x: 960, y: 540 }) },
     autostartEntry: config.autostart ?? false,
     menu: (item) => w.__peluShellEvent?.("menu", { item }),
@@ -252,6 +256,8 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
         return { value: "0.2.2" };
       case "app.profile_usable":
         return { value: api.profileUsable };
+      case "recovery_notice":
+        return { value: api.recoveryNotice };
       default:
         return { error: unknownCommand(cmd) };
     }

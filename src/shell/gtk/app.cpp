@@ -5,13 +5,22 @@ namespace pelu::shell {
 
 App::App() : backend_(std::make_unique<Backend>()) {}
 
-App::~App() {
-  if (backend_->context) g_object_unref(backend_->context);
+App::~App() = default;
+
+// Handlers go before what they point at: the windows' with the windows, then the context's.
+App::Backend::~Backend() {
+  if (memory_watch) g_source_remove(memory_watch);
+  windows.clear();
+  connections.clear();
+  if (content_filter) webkit_user_content_filter_unref(content_filter);
+  if (context) g_object_unref(context);
 }
 
 void App::register_file_dialog() { backend_->file_dialog = true; }
 
 void App::register_dispatcher(Dispatcher dispatcher) { backend_->dispatcher = std::move(dispatcher); }
+
+void App::register_page_end_handler(PageEndHandler handler) { backend_->page_end_handler = std::move(handler); }
 
 std::expected<void, std::string> App::run(Config config) {
   Backend& backend = *backend_;
@@ -32,6 +41,7 @@ std::expected<void, std::string> App::run(Config config) {
   gtk::allow_automation(backend);
 #endif
   for (const WindowConfig& window : backend.config.windows) gtk::open_window(backend, window);
+  gtk::watch_page_memory(backend);
   if (backend.open_windows > 0) gtk_main();
   return {};
 }

@@ -28,14 +28,14 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
                                       static_cast<guint64>(micro));
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
-  g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), &backend);
+  backend.connections.emplace_back(session, "create-web-view", G_CALLBACK(on_create_web_view), &backend);
 }
 
 }  // namespace
 
 void allow_automation(App::Backend& backend) {
   webkit_web_context_set_automation_allowed(backend.context, TRUE);
-  g_signal_connect(backend.context, "automation-started", G_CALLBACK(on_automation_started), &backend);
+  backend.connections.emplace_back(backend.context, "automation-started", G_CALLBACK(on_automation_started), &backend);
 }
 
 }  // namespace pelu::shell::gtk

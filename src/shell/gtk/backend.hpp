@@ -4,18 +4,41 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdint>
+#include <chrono>
 #include <deque>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "shell/gtk/js_value.hpp"
 #include "shell/shell.hpp"
 
 namespace pelu::shell {
 
 namespace gtk {
+
+// The private origin: the only one that serves documents, and the one the page's storage belongs to.
+inline constexpr std::string_view ORIGIN = "pelu://app/";
+
+// A signal handler that lasts as long as this object: disconnected when it goes, unless the object
+// that emits the signal went first. Every handler of this backend is held by the owner of what its
+// data points at.
+class Connection {
+ public:
+  Connection() = default;
+  Connection(gpointer instance, const char* signal, GCallback handler, gpointer data);
+  ~Connection();
+  Connection(Connection&& other) noexcept;
+  Connection& operator=(Connection&& other) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+ private:
+  void disconnect();
+  GObject* instance_ = nullptr;  // a weak pointer: cleared when the instance is finalized
+  gulong id_ = 0;
+};
 
 // The last primary-button press in a web view; a move drag can only start from a press still held.
 struct Press {
@@ -26,17 +49,24 @@ struct Press {
   guint32 time = 0;
 };
 
-// A request waiting for its turn; requests are answered one at a time, in arrival order.
-struct PendingRequest {
-  std::string command;
-  Value args;
-  WebKitScriptMessageReply* reply = nullptr;  // owned reference
-  JSCContext* context = nullptr;              // owned reference
+// The open-file dialog on screen and the requests for one that wait their turn: one dialog at a time.
+struct FileDialogs {
+  struct Waiting {
+    Value args;
+    Responder respond;
+  };
+  GtkFileChooserNative* open = nullptr;  // owned
+  std::optional<Responder> answer;       // of the open one
+  Connection response;
+  std::deque<Waiting> waiting;
 
-  PendingRequest() = default;
-  PendingRequest(PendingRequest&& other) noexcept;
-  PendingRequest& operator=(PendingRequest&& other) noexcept;
-  ~PendingRequest();
+  FileDialogs() = default;
+  FileDialogs(const FileDialogs&) = delete;
+  FileDialogs& operator=(const FileDialogs&) = delete;
+  ~FileDialogs();
+  // The dialog on screen closed and the waiting requests dropped (and so rejected): their page or
+  // their window is gone.
+  void close();
 };
 
 // The window's part in the desktop: status-area menu, hiding, click-through, monitor and full-screen
@@ -48,17 +78,20 @@ struct DesktopDeleter {
 
 struct Window {
   const WindowConfig* config = nullptr;
-  GtkWindow* window = nullptr;
+  App::Backend* backend = nullptr;
+  GtkWindow* window = nullptr;  // both null once the window is destroyed
   WebKitWebView* view = nullptr;
   Press press;
   std::vector<int> moved_subscriptions;
   int next_subscription = 1;
   int last_x = 0;  // logical root position last reported as moved
   int last_y = 0;
-  std::deque<PendingRequest> queue;
-  bool busy = false;  // a request is waiting for an asynchronous answer, e.g. the file dialog
-  App::Backend* backend = nullptr;
+  std::chrono::steady_clock::time_point page_started;
+  bool ending_for_memory = false;  // the shell itself ended the web process for its memory
+  FileDialogs dialogs;
   std::unique_ptr<Desktop, DesktopDeleter> desktop;
+  // Declared last, so that they go first: no handler runs against a half-destroyed window.
+  std::vector<Connection> connections;
 };
 
 }  // namespace gtk
@@ -66,35 +99,36 @@ struct Window {
 struct App::Backend {
   bool file_dialog = false;
   Dispatcher dispatcher;
+  PageEndHandler page_end_handler;
   Config config;
-  WebKitWebContext* context = nullptr;
+  WebKitWebContext* context = nullptr;  // owned
+  WebKitUserContentFilter* content_filter = nullptr;  // owned; null when it could not be made
   bool profile_usable = true;  // whether the page's local storage can be read and written (at start)
   std::vector<std::unique_ptr<gtk::Window>> windows;
   int open_windows = 0;
+  guint memory_watch = 0;  // the timeout source, 0 when none
+  std::vector<int> web_processes;  // as the memory watch last found them
+  std::vector<gtk::Connection> connections;
+
+  Backend() = default;
+  Backend(const Backend&) = delete;
+  Backend& operator=(const Backend&) = delete;
+  ~Backend();
 };
 
 namespace gtk {
 
 // Files of this backend, each one concept.
 std::expected<WebKitWebContext*, std::string> create_web_context(App::Backend& backend);
+std::expected<WebKitUserContentFilter*, std::string> compile_content_filter(const std::string& cache_directory);
 void open_window(App::Backend& backend, const WindowConfig& config);
+void load_page(Window& window);
 void connect_bridge(Window& window, WebKitUserContentManager* manager);
+void watch_page_memory(App::Backend& backend);
 
-// Converting between the shell's values and JavaScriptCore's; strings are handed over, not copied.
-Value from_js(JSCValue* value);
-JSCValue* to_js(JSCContext* context, Value value);
-
-// WebKit carries a reply's objects to the page without their key order; each object also carries its
-// keys in order under this name, and a script in the page rebuilds the objects from it.
-inline constexpr const char* KEY_ORDER_PROPERTY = "__peluKeyOrder";
-
-void finish_request(Window& window, PendingRequest& request, Reply reply);
-// After an asynchronous answer: the next queued request may run.
-void resume_requests(Window& window);
-
-// Shell operations of one window; the dialog answers later, through finish_request.
-Reply window_operation(Window& window, std::string_view command, const Value& args);
-void open_file_dialog(Window& window, PendingRequest request);
+// Shell operations of one window: answered at once, or later (the file dialog) through `respond`.
+void window_operation(Window& window, std::string_view command, const Value& args, Responder respond);
+void open_file_dialog(Window& window, Value args, Responder respond);
 
 // The desktop's operations (status menu, show and hide, click-through, pointer, autostart); nullopt for
 // any other command. Its events: a subscription id for "monitors_changed" or "full_screen", else nullopt.

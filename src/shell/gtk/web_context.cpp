@@ -1,4 +1,5 @@
 // The web context: a persistent per-user profile and the private origin pelu://app/ serving the page files.
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -8,7 +9,6 @@
 namespace pelu::shell::gtk {
 namespace {
 
-constexpr std::string_view ORIGIN = "pelu://app/";
 // Where this WebKit keeps the local storage of pelu://app (origin scheme_host_port) in the data folder.
 constexpr const char* LOCAL_STORAGE_FILE = "localstorage/pelu_app_0.localstorage";
 
@@ -20,10 +20,10 @@ void fail_request(WebKitURISchemeRequest* request, const std::string& text) {
 
 // Serves only the asset table of its own host; the scheme carries no commands.
 void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
-  const auto& backend = *static_cast<const App::Backend*>(data);
+  const auto& assets = *static_cast<const std::span<const Asset>*>(data);
   const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
   if (!uri.starts_with(ORIGIN)) return fail_request(request, "只提供 pelu://app/ 的頁面檔案");
-  const Asset* asset = find_asset(backend.config.assets, webkit_uri_scheme_request_get_path(request));
+  const Asset* asset = find_asset(assets, webkit_uri_scheme_request_get_path(request));
   if (!asset) return fail_request(request, "頁面檔案不存在");
   auto bytes = decompress_asset(*asset);
   if (!bytes) return fail_request(request, bytes.error());
@@ -32,8 +32,13 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   GBytes* body = g_bytes_new_with_free_func(
       owned->data(), owned->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-  const std::string media_type(asset->media_type);
-  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(g_bytes_get_size(body)), media_type.c_str());
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+  webkit_uri_scheme_response_set_content_type(response, std::string(asset->media_type).c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", std::string(CONTENT_SECURITY_POLICY).c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers over
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(body);
 }
@@ -54,14 +59,31 @@ std::expected<WebKitWebContext*, std::string> create_web_context(App::Backend& b
   g_free(storage);
   WebKitWebsiteDataManager* profile =
       webkit_website_data_manager_new("base-data-directory", data, "base-cache-directory", cache, nullptr);
+  // The page's own policy still holds without the filter, so a profile that cannot take it (a full
+  // disk, say) costs the second line of defence, not the start.
+  if (auto filter = compile_content_filter(cache))
+    backend.content_filter = *filter;
+  else
+    g_printerr("Pelu Pet Player: 無法建立內容過濾器：%s\n", filter.error().c_str());
   g_free(cache);
   g_free(data);
   g_free(root);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(profile);
+  WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+  if (const unsigned limit = backend.config.page_memory.limit_mib) {
+    // Past the limit the web process is ended; WebKit releases caches from a fraction of it on.
+    webkit_memory_pressure_settings_set_memory_limit(memory, limit);
+    webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
+  }
+  auto* context = WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", profile, "memory-pressure-settings", memory, nullptr));
+  webkit_memory_pressure_settings_free(memory);
   g_object_unref(profile);
   if (!context) return std::unexpected(std::string("無法建立網頁內容環境"));
 
-  webkit_web_context_register_uri_scheme(context, "pelu", serve_asset, &backend, nullptr);
+  // The handler keeps its own copy of the table's span, which lives as long as the context does.
+  webkit_web_context_register_uri_scheme(
+      context, "pelu", serve_asset, new std::span<const Asset>(backend.config.assets),
+      [](gpointer data) { delete static_cast<std::span<const Asset>*>(data); });
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "pelu");
   return context;
 }

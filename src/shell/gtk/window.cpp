@@ -1,14 +1,14 @@
 // One configured window with its web view, and the web view's rules: only the private origin ever
-// loads, no new windows, no context menu, no file drops.
+// loads, no new windows, no context menu, no file drops; a page whose web process ends is loaded
+// again if the page-end handler says so.
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "shell/gtk/backend.hpp"
 
 namespace pelu::shell::gtk {
 namespace {
-
-constexpr std::string_view ORIGIN = "pelu://app/";
 
 // The message handler is visible to every frame, so no document or frame of another origin may load.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
@@ -53,9 +53,29 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
   return FALSE;
 }
 
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto& window = *static_cast<Window*>(data);
+  const bool out_of_memory =
+      reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT || std::exchange(window.ending_for_memory, false);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API && !out_of_memory) return;
+  const PageEnd end{out_of_memory, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now() - window.page_started)};
+  const PageEndHandler& handler = window.backend->page_end_handler;
+  if (handler && handler(end)) return load_page(window);
+  // Not from inside WebKit's own handling of the end: a view destroyed there leaves WebKit a timer
+  // that fires on it afterwards.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer widget) -> gboolean {
+        gtk_widget_destroy(GTK_WIDGET(widget));
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(window.window), g_object_unref);
+}
+
 void on_destroy(GtkWidget*, gpointer data) {
   auto& window = *static_cast<Window*>(data);
-  window.queue.clear();
+  window.dialogs.close();
   window.window = nullptr;
   window.view = nullptr;
   if (--window.backend->open_windows == 0) gtk_main_quit();
@@ -79,6 +99,7 @@ WebKitWebView* create_web_view(App::Backend& backend, Window& window) {
   gpointer created = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", backend.context, "user-content-manager", manager,
                                   "is-controlled-by-automation", AUTOMATED, nullptr);
   auto* view = WEBKIT_WEB_VIEW(created);
+  if (backend.content_filter) webkit_user_content_manager_add_filter(manager, backend.content_filter);
   connect_bridge(window, manager);
   g_object_unref(manager);
 
@@ -89,11 +110,13 @@ WebKitWebView* create_web_view(App::Backend& backend, Window& window) {
   // Without a drop target GTK hands dragged files to no one, so the page sees no drop at all.
   gtk_drag_dest_unset(GTK_WIDGET(view));
   gtk_widget_add_events(GTK_WIDGET(view), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-  g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
-  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
-  g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), &window);
-  g_signal_connect(view, "button-release-event", G_CALLBACK(on_button_release), &window);
+  auto& connections = window.connections;
+  connections.emplace_back(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  connections.emplace_back(view, "create", G_CALLBACK(on_create), nullptr);
+  connections.emplace_back(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+  connections.emplace_back(view, "button-press-event", G_CALLBACK(on_button_press), &window);
+  connections.emplace_back(view, "button-release-event", G_CALLBACK(on_button_release), &window);
+  connections.emplace_back(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &window);
   return view;
 }
 
@@ -124,15 +147,24 @@ void open_window(App::Backend& backend, const WindowConfig& config) {
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(window.view));
   // The page has the keyboard from the start, rather than only once a Tab or a click has moved it there.
   gtk_widget_grab_focus(GTK_WIDGET(window.view));
-  g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), &window);
-  g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), &window);
+  window.connections.emplace_back(widget, "configure-event", G_CALLBACK(on_configure), &window);
+  window.connections.emplace_back(widget, "destroy", G_CALLBACK(on_destroy), &window);
   ++backend.open_windows;
 
-  webkit_web_view_load_uri(window.view, (std::string(ORIGIN) + config.page).c_str());
+  load_page(window);
   if (config.visible) {
     gtk_widget_show_all(widget);
     if (config.focused) gtk_window_present(window.window);
   }
+}
+
+// A page loaded anew starts with nothing of the last one's: no subscriptions, no press, no dialog.
+void load_page(Window& window) {
+  window.page_started = std::chrono::steady_clock::now();
+  window.moved_subscriptions.clear();
+  window.press = {};
+  window.dialogs.close();
+  webkit_web_view_load_uri(window.view, (std::string(ORIGIN) + window.config->page).c_str());
 }
 
 }  // namespace pelu::shell::gtk

@@ -1,10 +1,13 @@
 // The window operations a page may call. Positions and sizes reported are physical pixels
 // (logical × scale factor); those the page sets are logical.
-#include <cmath>
+#include <limits>
+#include <utility>
 #include <string>
+#include <vector>
 
 #include "shell/arguments.hpp"
 #include "shell/gtk/backend.hpp"
+#include "shell/window_geometry.hpp"
 
 namespace pelu::shell::gtk {
 namespace {
@@ -31,7 +34,7 @@ Value monitor_value(GdkMonitor* monitor) {
   };
 }
 
-Value available_monitors(GtkWindow* window) {
+Value available_monitors_of(GtkWindow* window) {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
   Array monitors;
   for (int i = 0, count = gdk_display_get_n_monitors(display); i < count; ++i)
@@ -39,12 +42,12 @@ Value available_monitors(GtkWindow* window) {
   return monitors;
 }
 
-Value primary_monitor(GtkWindow* window) {
+Value primary_monitor_of(GtkWindow* window) {
   GdkMonitor* monitor = gdk_display_get_primary_monitor(gtk_widget_get_display(GTK_WIDGET(window)));
   return monitor ? monitor_value(monitor) : Value(nullptr);
 }
 
-Value outer_position(GtkWindow* window) {
+Value outer_position_of(GtkWindow* window) {
   int x = 0;
   int y = 0;
   GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
@@ -57,7 +60,7 @@ Value outer_position(GtkWindow* window) {
   return point(x * scale, y * scale);
 }
 
-Value inner_size(GtkWindow* window) {
+Value inner_size_of(GtkWindow* window) {
   int width = 0;
   int height = 0;
   gtk_window_get_size(window, &width, &height);
@@ -65,20 +68,28 @@ Value inner_size(GtkWindow* window) {
   return extent(width * scale, height * scale);
 }
 
-// Half a pixel goes up, as the page rounds its own positions.
-int whole_pixels(double logical) { return static_cast<int>(std::floor(logical + 0.5)); }
+// Every monitor's rectangle in logical pixels, which is what GTK's geometry and the page's sizes are in.
+std::vector<Rect> logical_monitors(GtkWindow* window) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  std::vector<Rect> monitors;
+  for (int i = 0, count = gdk_display_get_n_monitors(display); i < count; ++i) {
+    GdkRectangle area;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &area);
+    monitors.push_back({area.x, area.y, area.width, area.height});
+  }
+  return monitors;
+}
 
 Reply set_size(Window& window, std::string_view command, const Value& args) {
   auto width = number_argument(args, command, "width");
   if (!width) return std::unexpected(width.error());
   auto height = number_argument(args, command, "height");
   if (!height) return std::unexpected(height.error());
-  const int w = whole_pixels(*width);
-  const int h = whole_pixels(*height);
-  if (w < 1) return std::unexpected(invalid_argument_text(command, "width", "正數"));
-  if (h < 1) return std::unexpected(invalid_argument_text(command, "height", "正數"));
-  pin_size(window, w, h);
-  gtk_window_resize(window.window, w, h);
+  if (whole_pixels(*width) < 1) return std::unexpected(invalid_argument_text(command, "width", "正數"));
+  if (whole_pixels(*height) < 1) return std::unexpected(invalid_argument_text(command, "height", "正數"));
+  const Extent size = clamp_window_size(*width, *height, logical_monitors(window.window));
+  pin_size(window, size.width, size.height);
+  gtk_window_resize(window.window, size.width, size.height);
   return nullptr;
 }
 
@@ -87,7 +98,10 @@ Reply set_position(Window& window, std::string_view command, const Value& args) 
   if (!x) return std::unexpected(x.error());
   auto y = number_argument(args, command, "y");
   if (!y) return std::unexpected(y.error());
-  gtk_window_move(window.window, whole_pixels(*x), whole_pixels(*y));
+  Extent size;
+  gtk_window_get_size(window.window, &size.width, &size.height);
+  const Point at = clamp_window_position(*x, *y, size, logical_monitors(window.window));
+  gtk_window_move(window.window, at.x, at.y);
   return nullptr;
 }
 
@@ -115,10 +129,10 @@ Reply listen(Window& window, std::string_view command, const Value& args) {
 }
 
 Reply unlisten(Window& window, std::string_view command, const Value& args) {
-  auto id = number_argument(args, command, "id");
+  auto id = whole_number_argument(args, command, "id", 1, std::numeric_limits<int>::max());
   if (!id) return std::unexpected(id.error());
-  std::erase(window.moved_subscriptions, static_cast<int>(*id));
-  desktop_unlisten(window, static_cast<int>(*id));
+  std::erase(window.moved_subscriptions, *id);
+  desktop_unlisten(window, *id);
   return nullptr;
 }
 
@@ -136,6 +150,55 @@ Reply close(Window& window) {
   return nullptr;
 }
 
+
+// Each operation answers through its responder: the file dialog when the user has chosen, every
+// other one at once.
+using Operation = void (*)(Window&, std::string_view command, const Value& args, Responder respond);
+
+template <Reply (*operation)(Window&, std::string_view, const Value&)>
+void at_once(Window& window, std::string_view command, const Value& args, Responder respond) {
+  respond(operation(window, command, args));
+}
+
+template <Reply (*operation)(Window&)>
+void at_once(Window& window, std::string_view, const Value&, Responder respond) {
+  respond(operation(window));
+}
+
+Reply label(Window& window) { return Value(window.config->label); }
+Reply outer_position(Window& window) { return outer_position_of(window.window); }
+Reply inner_size(Window& window) { return inner_size_of(window.window); }
+Reply scale_factor(Window& window) { return gtk_widget_get_scale_factor(GTK_WIDGET(window.window)); }
+Reply available_monitors(Window& window) { return available_monitors_of(window.window); }
+Reply primary_monitor(Window& window) { return primary_monitor_of(window.window); }
+Reply app_name(Window& window) { return Value(window.backend->config.identity.product_name); }
+Reply app_version(Window& window) { return Value(window.backend->config.identity.version); }
+Reply profile_usable(Window& window) { return window.backend->profile_usable; }
+
+void file_dialog(Window& window, std::string_view command, const Value& args, Responder respond) {
+  if (!window.backend->file_dialog) return respond(std::unexpected(unknown_command_text(command)));
+  open_file_dialog(window, args, std::move(respond));
+}
+
+constexpr std::pair<std::string_view, Operation> OPERATIONS[] = {
+    {"window.label", at_once<label>},
+    {"window.outer_position", at_once<outer_position>},
+    {"window.inner_size", at_once<inner_size>},
+    {"window.scale_factor", at_once<scale_factor>},
+    {"window.available_monitors", at_once<available_monitors>},
+    {"window.primary_monitor", at_once<primary_monitor>},
+    {"window.set_size", at_once<set_size>},
+    {"window.set_position", at_once<set_position>},
+    {"window.start_dragging", at_once<start_dragging>},
+    {"window.close", at_once<close>},
+    {"window.listen", at_once<listen>},
+    {"window.unlisten", at_once<unlisten>},
+    {"app.name", at_once<app_name>},
+    {"app.version", at_once<app_version>},
+    {"app.profile_usable", at_once<profile_usable>},
+    {"dialog.open", file_dialog},
+};
+
 }  // namespace
 
 void pin_size(Window& window, int width, int height) {
@@ -146,26 +209,12 @@ void pin_size(Window& window, int width, int height) {
                                 static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
 }
 
-Reply window_operation(Window& window, std::string_view command, const Value& args) {
-  const Identity& identity = window.backend->config.identity;
-  if (command == "window.label") return Value(window.config->label);
-  if (command == "window.outer_position") return outer_position(window.window);
-  if (command == "window.inner_size") return inner_size(window.window);
-  if (command == "window.scale_factor") return gtk_widget_get_scale_factor(GTK_WIDGET(window.window));
-  if (command == "window.available_monitors") return available_monitors(window.window);
-  if (command == "window.primary_monitor") return primary_monitor(window.window);
-  if (command == "window.set_size") return set_size(window, command, args);
-  if (command == "window.set_position") return set_position(window, command, args);
-  if (command == "window.start_dragging") return start_dragging(window);
-  if (command == "window.close") return close(window);
-  if (command == "window.listen") return listen(window, command, args);
-  if (command == "window.unlisten") return unlisten(window, command, args);
-  if (command == "app.name") return Value(identity.product_name);
-  if (command == "app.version") return Value(identity.version);
-  if (command == "app.profile_usable") return window.backend->profile_usable;
-  if (auto reply = desktop_operation(window, command, args)) return std::move(*reply);
-  // Permitted but not offered by this backend.
-  return std::unexpected(not_allowed_text(command));
+void window_operation(Window& window, std::string_view command, const Value& args, Responder respond) {
+  for (const auto& [name, operation] : OPERATIONS)
+    if (name == command) return operation(window, command, args, std::move(respond));
+  if (auto reply = desktop_operation(window, command, args)) return respond(std::move(*reply));
+  // Permitted, but not offered by this backend.
+  respond(std::unexpected(not_allowed_text(command)));
 }
 
 void send_moved(Window& window) {

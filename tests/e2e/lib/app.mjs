@@ -33,7 +33,7 @@ export async function launchApp({ desktop, binary, home, page = 'pelu://app/', t
   const env = { ...desktop.env, HOME: home, XDG_DATA_HOME: join(home, '.local/share'), PELU_E2E_APP: binary, PELU_E2E_STATE: state };
   for (const derived of ['XDG_CONFIG_HOME', 'XDG_CACHE_HOME', 'XDG_STATE_HOME']) delete env[derived];
   mkdirSync(env.XDG_DATA_HOME, { recursive: true });
-  const session = await openSession({ env, binary: RECORD_EXIT, args });
+  let session = await openSession({ env, binary: RECORD_EXIT, args });
   try {
     const pid = Number(readFileSync(join(state, 'pid'), 'utf8'));
     const exitFile = join(state, 'exit');
@@ -43,15 +43,41 @@ export async function launchApp({ desktop, binary, home, page = 'pelu://app/', t
     }
     const windowId = await waitForWindow(desktop.env, { name: `^${title}$`, pid });
     return {
-      session,
+      get session() {
+        return session;
+      },
       pid,
       windowId,
+      // A session of its own on the running program, for when WebKit has dropped the last one (it
+      // does when the page's web process ends); waits for a document of the program's origin and,
+      // when given, for `ready` (a script body giving true) in it.
+      async reattach({ ready, timeoutMs = 30000 } = {}) {
+        const target = readFileSync(`/proc/${pid}/environ`, 'latin1').split('\0')
+          .find((entry) => entry.startsWith('WEBKIT_INSPECTOR_SERVER='))?.split('=')[1];
+        if (!target) throw new Error('the program has no inspector server to attach to');
+        await waitFor(`a session on the running program${ready ? ' whose page is ready' : ''}`, async () => {
+          session.abandon();
+          // A program whose page has just ended can leave a new session unanswered; then try again.
+          session = await openSession({ env, target, setUpMs: 5000 });
+          return (await session.url()).startsWith('pelu://app/')
+            && (await session.execute('return document.readyState')) === 'complete'
+            && (!ready || await session.execute(ready));
+        }, { timeoutMs, intervalMs: 250 });
+      },
       // Runs a script body in the page (arguments[i]); its `return` value comes back.
       run: (script, scriptArgs) => session.execute(script, scriptArgs),
       // Like run, but the script ends by calling its last argument.
       runAsync: (script, scriptArgs) => session.executeAsync(script, scriptArgs),
       // A bridge request: { ok: true, value } or { ok: false, error: text }.
       invoke: (cmd, args = {}) => session.executeAsync(INVOKE, [cmd, args]),
+      // The program's web processes, for tests of what happens when one ends.
+      webProcesses: () => processesWithEnv(`PELU_E2E_STATE=${state}`).filter((p) => {
+        try {
+          return readFileSync(`/proc/${p}/comm`, 'utf8').startsWith('WebKitWebProces');
+        } catch {
+          return false;
+        }
+      }),
       exited: () => existsSync(exitFile),
       // The process's exit status once it has ended.
       async exitStatus(timeoutMs = 10000) {

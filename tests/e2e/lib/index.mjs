@@ -12,6 +12,9 @@
 //   await geometry(desktop.env, app.windowId);             // { x, y, width, height } on the screen
 //   await pointer.drag(desktop.env, { x, y }, { dx: 150, dy: 90 });
 //   await desktop.screenshot('/tmp/shot.png');             // the whole screen, ImageMagick import
+//   await app.reattach({ ready: 'return ...' });           // a new session on the running program, for after
+//                                                           // its web process ended (app.webProcesses())
+//   writePack(path, { idle: animatedSheet(4000) });         // packs made on the spot (packs.mjs)
 //   await app.closeWindow();                               // window.close, gives the exit status; app.kill()
 //   await desktop.stop();                                  // kills every process the desktop's run started
 //
@@ -20,6 +23,7 @@ export * from './desktop.mjs';
 export * from './app.mjs';
 export * from './x11.mjs';
 export * from './player.mjs';
+export * from './packs.mjs';
 export { openSession } from './webdriver.mjs';
 export { startStatusArea } from './status-area.mjs';
 export { openTestWindow } from './test-window.mjs';

@@ -1,0 +1,152 @@
+// Pack archives written on the spot: a ZIP writer small enough to read, and the packs that need one.
+import { randomBytes } from 'node:crypto';
+import { writeFileSync } from 'node:fs';
+import { deflateRawSync, deflateSync } from 'node:zlib';
+
+const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+
+export function crc32(bytes, crc = 0) {
+  let c = ~crc >>> 0;
+  for (let i = 0; i < bytes.length; i++) c = CRC_TABLE[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+  return ~c >>> 0;
+}
+
+// `entries`: [name, Buffer] pairs. Small entries are deflated, large ones stored (as a maximum pack's
+// noise would not shrink anyway).
+export function writeZip(path, entries) {
+  const parts = [];
+  const directory = [];
+  let offset = 0;
+  for (const [name, data] of entries) {
+    const nameBytes = Buffer.from(name, 'utf8');
+    const deflate = data.length < 1 << 20;
+    const body = deflate ? deflateRawSync(data) : data;
+    const crc = crc32(data);
+    const local = Buffer.alloc(30);
+    local.writeUInt32LE(0x04034b50, 0);
+    local.writeUInt16LE(20, 4);
+    local.writeUInt16LE(0x0800, 6); // UTF-8 names
+    local.writeUInt16LE(deflate ? 8 : 0, 8);
+    local.writeUInt32LE(crc, 14);
+    local.writeUInt32LE(body.length, 18);
+    local.writeUInt32LE(data.length, 22);
+    local.writeUInt16LE(nameBytes.length, 26);
+    const central = Buffer.alloc(46);
+    central.writeUInt32LE(0x02014b50, 0);
+    central.writeUInt16LE(20, 4);
+    central.writeUInt16LE(20, 6);
+    central.writeUInt16LE(0x0800, 8);
+    central.writeUInt16LE(deflate ? 8 : 0, 10);
+    central.writeUInt32LE(crc, 16);
+    central.writeUInt32LE(body.length, 20);
+    central.writeUInt32LE(data.length, 24);
+    central.writeUInt16LE(nameBytes.length, 28);
+    central.writeUInt32LE(offset, 42);
+    parts.push(local, nameBytes, body);
+    directory.push(central, nameBytes);
+    offset += local.length + nameBytes.length + body.length;
+  }
+  const directorySize = directory.reduce((sum, part) => sum + part.length, 0);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0);
+  end.writeUInt16LE(entries.length, 8);
+  end.writeUInt16LE(entries.length, 10);
+  end.writeUInt32LE(directorySize, 12);
+  end.writeUInt32LE(offset, 16);
+  writeFileSync(path, Buffer.concat([...parts, ...directory, end]));
+  return path;
+}
+
+function chunk(type, data) {
+  const head = Buffer.alloc(8);
+  head.writeUInt32BE(data.length, 0);
+  head.write(type, 4, 'latin1');
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])), 0);
+  return Buffer.concat([head, data, crc]);
+}
+
+const SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+const EDGE = 1024;
+
+function header() {
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(EDGE, 0);
+  ihdr.writeUInt32BE(EDGE, 4);
+  ihdr[8] = 8; // bit depth
+  ihdr[9] = 6; // RGBA
+  return chunk('IHDR', ihdr);
+}
+
+// Transparent rows of `width` pixels, each behind its filter byte.
+const rows = (width, height) => deflateSync(Buffer.alloc(height * (1 + width * 4)));
+
+function frameControl(sequence, width, height) {
+  const fctl = Buffer.alloc(26);
+  fctl.writeUInt32BE(sequence, 0);
+  fctl.writeUInt32BE(width, 4);
+  fctl.writeUInt32BE(height, 8);
+  fctl.writeUInt16BE(1, 20); // delay 1/60 s
+  fctl.writeUInt16BE(60, 22);
+  return chunk('fcTL', fctl);
+}
+
+// A 1024 × 1024 animated PNG: a full first frame, then `frames - 1` frames of one pixel each, which
+// costs the archive almost nothing and a decoder a whole canvas per frame.
+export function animatedSheet(frames) {
+  const actl = Buffer.alloc(8);
+  actl.writeUInt32BE(frames, 0);
+  const parts = [SIGNATURE, header(), chunk('acTL', actl), frameControl(0, EDGE, EDGE), chunk('IDAT', rows(EDGE, EDGE))];
+  const pixel = rows(1, 1);
+  for (let frame = 1, sequence = 1; frame < frames; frame++) {
+    parts.push(frameControl(sequence++, 1, 1));
+    const fdat = Buffer.alloc(4);
+    fdat.writeUInt32BE(sequence++, 0);
+    parts.push(chunk('fdAT', Buffer.concat([fdat, pixel])));
+  }
+  parts.push(chunk('IEND', Buffer.alloc(0)));
+  return Buffer.concat(parts);
+}
+
+// A plain transparent 1024 × 1024 sheet.
+export const blankSheet = () => Buffer.concat([SIGNATURE, header(), chunk('IDAT', rows(EDGE, EDGE)), chunk('IEND', Buffer.alloc(0))]);
+
+export function manifest({ packageName = 'e2e-pack', displayName = 'E2E', actions = [] } = {}) {
+  return Buffer.from(JSON.stringify({
+    schema_version: '1.0',
+    package_name: packageName,
+    display_name: displayName,
+    custom_actions: actions.map((id) => ({ id, display_name: id, playback: 'loop', duration_ms: 1000, sprite_path: `sprites/actions/${id}.png` })),
+  }));
+}
+
+export function writePack(path, { packageName, displayName, idle = blankSheet(), sheets = [], actions = [] } = {}) {
+  return writeZip(path, [
+    ['manifest.json', manifest({ packageName, displayName, actions: actions.map(([id]) => id) })],
+    ['sprites/idle.png', idle],
+    ...sheets.map(([state, data]) => [`sprites/${state}.png`, data]),
+    ...actions.map(([id, data]) => [`sprites/actions/${id}.png`, data]),
+  ]);
+}
+
+// Every limit reached: four state sheets of 32 MiB and four action sheets of 16 MiB, each a valid
+// PNG header for 1024 × 1024 followed by noise.
+export function writeMaximumPack(path) {
+  const sheet = (size) => {
+    const bytes = randomBytes(size);
+    Buffer.concat([SIGNATURE, header()]).copy(bytes, 0, 0, 24);
+    return bytes;
+  };
+  const MIB = 1 << 20;
+  return writePack(path, {
+    packageName: 'maximum',
+    displayName: 'Maximum',
+    idle: sheet(32 * MIB),
+    sheets: ['sleeping', 'walking', 'dragging'].map((state) => [state, sheet(32 * MIB)]),
+    actions: ['a', 'b', 'c', 'd'].map((id) => [id, sheet(16 * MIB)]),
+  });
+}
