@@ -4,7 +4,9 @@
 // whatever they did to their process group.
 import { spawn, execFile } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
-import { readdirSync, readFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { promisify } from 'node:util';
 
 const execFileP = promisify(execFile);
@@ -100,9 +102,15 @@ async function rootProperty(env, name) {
 // options.compositor: also run xcompmgr, for tests that look at transparency.
 export async function startDesktop({ compositor = false } = {}) {
   const token = randomUUID();
-  const baseEnv = { ...process.env, [TOKEN_KEY]: token };
+  // A runtime folder of its own: the accessibility bus puts its socket there, and desktops that shared
+  // one (under the real home) took each other's bus down, leaving programs stuck registering with it.
+  const runtime = mkdtempSync(join(tmpdir(), 'pelu-e2e-runtime-'));
+  const baseEnv = { ...process.env, [TOKEN_KEY]: token, XDG_RUNTIME_DIR: runtime };
   delete baseEnv.WAYLAND_DISPLAY;
-  const teardown = () => killProcesses(processesWithToken(token));
+  const teardown = () => {
+    killProcesses(processesWithToken(token));
+    rmSync(runtime, { recursive: true, force: true });
+  };
   // An interrupted run takes its desktop down too.
   const interrupted = (signal) => {
     teardown();
