@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <condition_variable>
@@ -91,6 +92,11 @@ TEST(LoadPackCommand, LoaderMessageReachesThePageUnchanged) {
   }
 }
 
+// A file of this process's own, as ctest runs the tests in parallel processes.
+std::filesystem::path temp_file(const std::string& name) {
+  return std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name);
+}
+
 // A minimal valid pack: the manifest and an idle sheet of a PNG header for 1024 × 1024.
 std::string write_pack(const std::filesystem::path& path) {
   std::string png_bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x04\0\0\0\x04\0", 24);
@@ -108,7 +114,7 @@ std::string write_pack(const std::filesystem::path& path) {
 }
 
 TEST(LoadPackCommand, RepliesWithThePackAsTheLoaderReadsIt) {
-  const auto path = write_pack(std::filesystem::temp_directory_path() / "pelu-host-tiny.pelupack.zip");
+  const auto path = write_pack(temp_file("pelu-host-tiny.pelupack.zip"));
   Value args = args_with(path);
   std::get<Object>(args.data).emplace_back("extra", 1.0);  // further keys change nothing
 
@@ -134,7 +140,7 @@ TEST(HostCommands, DeclinesEveryOtherName) {
 // Loads answer from the loading thread, never the caller's, and in the order they were asked for,
 // refusals of their argument included.
 TEST(HostCommands, LoadsAnswerLaterInTheOrderAsked) {
-  const auto path = write_pack(std::filesystem::temp_directory_path() / "pelu-host-order.pelupack.zip");
+  const auto path = write_pack(temp_file("pelu-host-order.pelupack.zip"));
   Answers answers;
   {
     app::HostCommands commands;

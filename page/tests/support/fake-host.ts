@@ -155,8 +155,17 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
     typeof args[name] === "number" && Number.isFinite(args[name]) ? args[name] : { error: invalidArgument(cmd, name, "數字") };
   const flag = (args: Record<string, any>, cmd: string, name: string): boolean | FakeReply =>
     typeof args[name] === "boolean" ? args[name] : { error: invalidArgument(cmd, name, "布林值") };
+  const wholeNumber = (args: Record<string, any>, cmd: string, name: string, min: number, max: number): number | FakeReply =>
+    Number.isInteger(args[name]) && args[name] >= min && args[name] <= max
+      ? args[name]
+      : { error: invalidArgument(cmd, name, `介於 ${min} 到 ${max} 的整數`) };
+  const utf8Bytes = (value: string) => new TextEncoder().encode(value).length;
   const isFilter = (filter: any) =>
-    typeof filter === "object" && filter !== null && typeof filter.name === "string" && Array.isArray(filter.extensions);
+    typeof filter === "object" &&
+    filter !== null &&
+    typeof filter.name === "string" &&
+    Array.isArray(filter.extensions) &&
+    filter.extensions.length <= 16;
 
   const answer = (cmd: string, args: Record<string, any>): FakeReply => {
     if (REFUSED.has(cmd)) return { error: notAllowed(cmd) };
@@ -213,7 +222,7 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
         return { value: id };
       }
       case "window.unlisten": {
-        const id = number(args, cmd, "id");
+        const id = wholeNumber(args, cmd, "id", 1, 2147483647);
         if (typeof id !== "number") return id;
         subscriptions.delete(id);
         for (const ids of eventSubscriptions.values()) ids.delete(id);
@@ -244,9 +253,9 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
         return { value: null };
       }
       case "dialog.open": {
-        const title = text(args, cmd, "title");
-        if (typeof title !== "string") return title;
-        if (!Array.isArray(args.filters) || !args.filters.every(isFilter))
+        if (typeof args.title !== "string" || utf8Bytes(args.title) > 256)
+          return { error: invalidArgument(cmd, "title", "不超過 256 位元組的字串") };
+        if (!Array.isArray(args.filters) || args.filters.length > 16 || !args.filters.every(isFilter))
           return { error: invalidArgument(cmd, "filters", FILTERS_EXPECTED) };
         return api.dialog.shift() ?? { value: null };
       }

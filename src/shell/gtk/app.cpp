@@ -10,6 +10,7 @@ App::~App() = default;
 // Handlers go before what they point at: the windows' with the windows, then the context's.
 App::Backend::~Backend() {
   if (memory_watch) g_source_remove(memory_watch);
+  if (filter_compilation) filter_compilation->backend = nullptr;
   windows.clear();
   connections.clear();
   if (content_filter) webkit_user_content_filter_unref(content_filter);

@@ -94,6 +94,11 @@ struct Window {
   std::vector<Connection> connections;
 };
 
+// A content filter being compiled; its backend is cleared when the backend goes first.
+struct FilterCompilation {
+  App::Backend* backend;
+};
+
 }  // namespace gtk
 
 struct App::Backend {
@@ -103,7 +108,10 @@ struct App::Backend {
   Config config;
   WebKitWebContext* context = nullptr;  // owned
   WebKitUserContentFilter* content_filter = nullptr;  // owned; null when it could not be made
+
   bool profile_usable = true;  // whether the page's local storage can be read and written (at start)
+  gtk::FilterCompilation* filter_compilation = nullptr;  // while one is under way
+  bool filter_settled = false;  // made or failed: the pages may load
   std::vector<std::unique_ptr<gtk::Window>> windows;
   int open_windows = 0;
   guint memory_watch = 0;  // the timeout source, 0 when none
@@ -120,7 +128,8 @@ namespace gtk {
 
 // Files of this backend, each one concept.
 std::expected<WebKitWebContext*, std::string> create_web_context(App::Backend& backend);
-std::expected<WebKitUserContentFilter*, std::string> compile_content_filter(const std::string& cache_directory);
+// Loads every window's page once the filter is in place (or could not be made).
+void compile_content_filter(App::Backend& backend, const std::string& cache_directory);
 void open_window(App::Backend& backend, const WindowConfig& config);
 void load_page(Window& window);
 void connect_bridge(Window& window, WebKitUserContentManager* manager);

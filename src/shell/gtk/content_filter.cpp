@@ -17,41 +17,43 @@ constexpr std::string_view RULES = R"json([
   {"trigger": {"url-filter": "^blob:"}, "action": {"type": "ignore-previous-rules"}}
 ])json";
 
-struct Compiling {
-  GMainLoop* loop;
-  WebKitUserContentFilter* filter = nullptr;
-  std::string error;
-};
-
 void on_saved(GObject* store, GAsyncResult* result, gpointer data) {
-  auto& compiling = *static_cast<Compiling*>(data);
+  auto* compilation = static_cast<FilterCompilation*>(data);
   GError* error = nullptr;
-  compiling.filter =
+  WebKitUserContentFilter* filter =
       webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
-  if (error) {
-    compiling.error = error->message;
-    g_error_free(error);
+  if (App::Backend* backend = compilation->backend) {
+    backend->filter_compilation = nullptr;
+    // The page's own policy still holds without the filter, so a profile that cannot take it (a full
+    // disk, say) costs the second line of defence, not the start.
+    if (error) g_printerr("Pelu Pet Player: 無法建立內容過濾器：%s\n", error->message);
+    backend->content_filter = filter;
+    backend->filter_settled = true;
+    for (const auto& window : backend->windows) {
+      if (!window->view) continue;
+      if (filter) webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(window->view), filter);
+      load_page(*window);
+    }
+  } else if (filter) {
+    webkit_user_content_filter_unref(filter);
   }
-  g_main_loop_quit(compiling.loop);
+  if (error) g_error_free(error);
+  g_object_unref(store);
+  delete compilation;
 }
 
 }  // namespace
 
-// WebKit compiles the rules into a file of the profile's cache; the page may not load before they
-// are in place, so this waits for them.
-std::expected<WebKitUserContentFilter*, std::string> compile_content_filter(const std::string& cache_directory) {
+// WebKit compiles the rules into a file of the profile's cache. The pages wait for it, without a
+// loop of their own: one running here would answer a WebDriver client before its browser exists.
+void compile_content_filter(App::Backend& backend, const std::string& cache_directory) {
   char* path = g_build_filename(cache_directory.c_str(), "content-filters", nullptr);
   WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(path);
   g_free(path);
-  Compiling compiling{g_main_loop_new(nullptr, FALSE), nullptr, {}};
+  backend.filter_compilation = new FilterCompilation{&backend};
   GBytes* rules = g_bytes_new_static(RULES.data(), RULES.size());
-  webkit_user_content_filter_store_save(store, FILTER_ID, rules, nullptr, on_saved, &compiling);
-  g_main_loop_run(compiling.loop);
+  webkit_user_content_filter_store_save(store, FILTER_ID, rules, nullptr, on_saved, backend.filter_compilation);
   g_bytes_unref(rules);
-  g_main_loop_unref(compiling.loop);
-  g_object_unref(store);
-  if (!compiling.filter) return std::unexpected(std::move(compiling.error));
-  return compiling.filter;
 }
 
 }  // namespace pelu::shell::gtk

@@ -59,12 +59,7 @@ std::expected<WebKitWebContext*, std::string> create_web_context(App::Backend& b
   g_free(storage);
   WebKitWebsiteDataManager* profile =
       webkit_website_data_manager_new("base-data-directory", data, "base-cache-directory", cache, nullptr);
-  // The page's own policy still holds without the filter, so a profile that cannot take it (a full
-  // disk, say) costs the second line of defence, not the start.
-  if (auto filter = compile_content_filter(cache))
-    backend.content_filter = *filter;
-  else
-    g_printerr("Pelu Pet Player: 無法建立內容過濾器：%s\n", filter.error().c_str());
+  compile_content_filter(backend, cache);
   g_free(cache);
   g_free(data);
   g_free(root);

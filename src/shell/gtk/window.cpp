@@ -151,7 +151,7 @@ void open_window(App::Backend& backend, const WindowConfig& config) {
   window.connections.emplace_back(widget, "destroy", G_CALLBACK(on_destroy), &window);
   ++backend.open_windows;
 
-  load_page(window);
+  if (backend.filter_settled) load_page(window);
   if (config.visible) {
     gtk_widget_show_all(widget);
     if (config.focused) gtk_window_present(window.window);

@@ -176,12 +176,16 @@ async function rootProperty(env, name) {
 // desktop.xrandr(args) then changes them (an output off: ['--output', 'DUMMY1', '--off']).
 export async function startDesktop({ compositor = false, monitors = null } = {}) {
   const token = randomUUID();
-  const baseEnv = { ...process.env, [TOKEN_KEY]: token };
+  // A runtime folder of its own: the accessibility bus puts its socket there, and desktops that shared
+  // one (under the real home) took each other's bus down, leaving programs stuck registering with it.
+  const runtime = mkdtempSync(join(tmpdir(), 'pelu-e2e-runtime-'));
+  const baseEnv = { ...process.env, [TOKEN_KEY]: token, XDG_RUNTIME_DIR: runtime };
   delete baseEnv.WAYLAND_DISPLAY;
   const cleanups = [];
   const teardown = () => {
     killProcesses(processesWithToken(token));
     for (const cleanup of cleanups.splice(0)) cleanup();
+    rmSync(runtime, { recursive: true, force: true });
   };
   // An interrupted run takes its desktop down too.
   const interrupted = (signal) => {
