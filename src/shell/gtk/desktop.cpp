@@ -27,7 +27,6 @@ struct MenuState {
 
 struct Desktop {
   Window* window = nullptr;
-  gulong destroy_handler = 0;
 
   // Kept while hidden: a window mapped again goes where it was, not where GTK would first place it.
   bool hidden = false;
@@ -41,20 +40,19 @@ struct Desktop {
   GtkWidget* full_screen_item = nullptr;
   GtkWidget* autostart_item = nullptr;
   GObject* menu_root = nullptr;  // dbusmenu's root item, owned reference
-  gulong about_to_show_handler = 0;
   MenuState menu_state;
   bool updating_menu = false;  // check items set from the state fire "activate" too
 
   std::vector<int> monitor_subscriptions;
   std::vector<int> full_screen_subscriptions;
   GdkScreen* screen = nullptr;
-  gulong monitors_handler = 0;
-  gulong configure_handler = 0;
   bool filtering = false;
   guint monitors_idle = 0;
   guint full_screen_idle = 0;
   x11::WindowId watched = 0;  // the active window whose state and geometry we follow
   int full_screen_sent = -1;  // -1: nothing sent yet
+  // Every handler whose data is this desktop; they end with it, or when the window is destroyed.
+  std::vector<Connection> connections;
 };
 
 namespace {
@@ -167,12 +165,12 @@ void create_status_menu(Desktop& desktop) {
       gtk_menu_shell_append(GTK_MENU_SHELL(desktop.menu), gtk_separator_menu_item_new());
     GtkWidget* item = entry.check ? gtk_check_menu_item_new_with_label(entry.label) : gtk_menu_item_new_with_label(entry.label);
     g_object_set_data(G_OBJECT(item), "pelu-item", const_cast<char*>(entry.item));
-    g_signal_connect(item, "activate", G_CALLBACK(on_menu_activate), &desktop);
+    desktop.connections.emplace_back(item, "activate", G_CALLBACK(on_menu_activate), &desktop);
     gtk_menu_shell_append(GTK_MENU_SHELL(desktop.menu), item);
     if (entry.widget) desktop.*(entry.widget) = item;
   }
   gtk_widget_show_all(desktop.menu);
-  g_signal_connect(desktop.menu, "show", G_CALLBACK(on_menu_show), &desktop);
+  desktop.connections.emplace_back(desktop.menu, "show", G_CALLBACK(on_menu_show), &desktop);
 
   desktop.indicator = app_indicator_new(identity.identifier.c_str(), identity.identifier.c_str(),
                                         APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
@@ -190,8 +188,7 @@ void create_status_menu(Desktop& desktop) {
     g_object_unref(server);
   }
   if (desktop.menu_root)
-    desktop.about_to_show_handler =
-        g_signal_connect(desktop.menu_root, "about-to-show", G_CALLBACK(on_about_to_show), &desktop);
+    desktop.connections.emplace_back(desktop.menu_root, "about-to-show", G_CALLBACK(on_about_to_show), &desktop);
 }
 
 Reply set_status_menu(Desktop& desktop, std::string_view command, const Value& args) {
@@ -393,52 +390,42 @@ void start_watching(Desktop& desktop) {
   GdkWindow* root = gdk_screen_get_root_window(desktop.screen);
   gdk_window_set_events(root, static_cast<GdkEventMask>(gdk_window_get_events(root) | GDK_PROPERTY_CHANGE_MASK));
   gdk_window_add_filter(nullptr, on_x_event, &desktop);
-  desktop.monitors_handler = g_signal_connect(desktop.screen, "monitors-changed", G_CALLBACK(on_monitors_changed), &desktop);
-  desktop.configure_handler =
-      g_signal_connect(desktop.window->window, "configure-event", G_CALLBACK(on_pet_configure), &desktop);
+  desktop.connections.emplace_back(desktop.screen, "monitors-changed", G_CALLBACK(on_monitors_changed), &desktop);
+  desktop.connections.emplace_back(desktop.window->window, "configure-event", G_CALLBACK(on_pet_configure), &desktop);
 }
 
 // Everything that points back at the desktop goes before the window does.
 void tear_down(Desktop& desktop) {
   if (desktop.filtering) {
     gdk_window_remove_filter(nullptr, on_x_event, &desktop);
-    g_signal_handler_disconnect(desktop.screen, desktop.monitors_handler);
-    if (desktop.window->window) g_signal_handler_disconnect(desktop.window->window, desktop.configure_handler);
     desktop.filtering = false;
   }
-  if (desktop.window->window && desktop.destroy_handler)
-    g_signal_handler_disconnect(desktop.window->window, desktop.destroy_handler);
-  desktop.destroy_handler = 0;
+  desktop.connections.clear();
   if (desktop.monitors_idle) g_source_remove(desktop.monitors_idle);
   if (desktop.full_screen_idle) g_source_remove(desktop.full_screen_idle);
   desktop.monitors_idle = desktop.full_screen_idle = 0;
   desktop.monitor_subscriptions.clear();
   desktop.full_screen_subscriptions.clear();
   if (desktop.menu_root) {
-    g_signal_handler_disconnect(desktop.menu_root, desktop.about_to_show_handler);
     g_object_unref(desktop.menu_root);
     desktop.menu_root = nullptr;
   }
-  // Destroying the menu drops its items' handlers, which point here; the indicator holds the last reference.
+  // The indicator holds the menu's last reference.
   if (desktop.menu) gtk_widget_destroy(desktop.menu);
   desktop.menu = nullptr;
   if (desktop.indicator) g_object_unref(desktop.indicator);
   desktop.indicator = nullptr;
 }
 
-void on_window_destroy(GtkWidget*, gpointer data) {
-  auto& desktop = *static_cast<Desktop*>(data);
-  desktop.destroy_handler = 0;  // disconnected by the destruction itself
-  tear_down(desktop);
-}
+void on_window_destroy(GtkWidget*, gpointer data) { tear_down(*static_cast<Desktop*>(data)); }
 
 Desktop& desktop_of(Window& window) {
   if (!window.desktop) {
     window.desktop.reset(new Desktop);
     window.desktop->window = &window;
     window.desktop->screen = gtk_widget_get_screen(GTK_WIDGET(window.window));
-    window.desktop->destroy_handler =
-        g_signal_connect(window.window, "destroy", G_CALLBACK(on_window_destroy), window.desktop.get());
+    window.desktop->connections.emplace_back(window.window, "destroy", G_CALLBACK(on_window_destroy),
+                                             window.desktop.get());
   }
   return *window.desktop;
 }
