@@ -81,6 +81,8 @@ test('settings shows a hidden window and opens the panel at 260 × 650', async (
   });
   await app.run("document.querySelector('.icon-button').click()");
   await waitFor('the compact window', async () => (await geometry(desktop.env, app.windowId)).width === 224);
+  // Collapsing places the window too; the next test's own move must not race that placement.
+  await settledGeometry(desktop.env, app.windowId);
 });
 
 test('recall brings the pet to the middle of the work area under the pointer', async () => {
