@@ -15,6 +15,8 @@ packages=(
   clang-19 libclang-rt-19-dev
   # tests of the real program: display, window manager, compositor, D-Bus, pointer, window facts
   xvfb xauth openbox xcompmgr dbus dbus-x11 xdotool x11-utils imagemagick webkit2gtk-driver
+  # the app benchmark's probes: X Damage, XTEST input, shared-memory screen reads
+  libx11-dev libxext-dev libxdamage-dev libxtst-dev
   # browser tests of the page
   chromium
   # the sample pack's contact sheets (tools/sample-pack/contact-sheet.sh)
