@@ -11,6 +11,7 @@
 //   BENCH_RUNS            runs of each figure (default 3)
 //   BENCH_SETTLE_SECONDS  wait between reaching a state and measuring it (default 5)
 //   BENCH_ONLY            some of: states, cold, import, changes (comma-separated; default all)
+//   BENCH_STATES          only the states whose names begin with one of these (comma-separated)
 //   PELU_BUILD            the build directory (default build/ of this source tree)
 //   --smoke               one short run of one state, one anchor and one cold start: checks the harness
 import { execFile } from 'node:child_process';
@@ -258,7 +259,8 @@ async function runAll(desktop) {
     desktop, automation: paths.automation, home: makeHome(),
     selectors: { import: '.empty-state .primary-button', stage: '.stage' },
   });
-  const states = smoke ? [STATES[1]] : STATES;
+  const chosen = process.env.BENCH_STATES?.split(',');
+  const states = smoke ? [STATES[1]] : STATES.filter((s) => !chosen || chosen.some((prefix) => s.name.startsWith(prefix)));
   const anchors = smoke ? [ANCHORS[0]] : ANCHORS;
   for (let run = 1; run <= RUNS; run++) {
     if (SECTIONS.has('states')) {
