@@ -91,6 +91,14 @@ describe("the sprite element", () => {
     expect(draw(controller, element.parentElement!).style.transform).toBe("scaleX(-1)");
   });
 
+  test("it steps only while it has a sheet to show", () => {
+    const { controller } = setUp(null);
+    const root = document.createElement("div");
+    expect(draw(controller, root).style.animationName).toBe("none");
+    controller.pack = testPack();
+    expect(draw(controller, root).style.animationName).toBe("");
+  });
+
   test("a new key makes a new element; a new pack under the same key keeps it", () => {
     const { controller } = setUp();
     const root = document.createElement("div");

@@ -66,6 +66,8 @@ export function Sprite({ controller }: { controller: PlayerController }) {
   const view = spriteView(controller);
   const style: Record<string, string | undefined> = {
     backgroundImage: view.backgroundImage,
+    // Stepping a box with nothing in it still repaints the window at every step.
+    animationName: view.backgroundImage ? undefined : "none",
     "--duration": `${view.cycleDuration}ms`,
     "--quarter-duration": `${view.cycleDuration / 4}ms`,
     transform: view.mirrored ? "scaleX(-1)" : undefined,
