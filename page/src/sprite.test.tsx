@@ -1,12 +1,12 @@
 import { render } from "preact";
-import { beforeEach, describe, expect, test } from "vitest";
+import { beforeEach, describe, expect, test, vi } from "vitest";
 import { PlayerController } from "./controller";
 import { FakeClock } from "./fake-clock";
 import { FakeShell } from "./fake-shell";
 import type { LoadedPack } from "./pack";
 import { LAST_PACK_PATH_KEY, type PlayerSettings } from "./settings";
 import { Sprite, spriteView, startOneShotWatch } from "./sprite";
-import { testAction, testPack } from "./test-pack";
+import { testAction, testPack, testSheet } from "./test-pack";
 
 beforeEach(() => localStorage.clear());
 
@@ -22,25 +22,25 @@ type State = Partial<Pick<PlayerController, "isDragging" | "isWandering" | "isAs
 
 describe("which sheet shows", () => {
   const cases: { name: string; state: State; settings?: Partial<PlayerSettings>; pack?: Partial<LoadedPack>; expected: [string, string, number, boolean] }[] = [
-    { name: "idle", state: {}, expected: ["idle", "sheet-idle", 3000, false] },
-    { name: "dragging outranks wandering", state: { isDragging: true, isWandering: true, facingLeft: true }, expected: ["dragging", "sheet-dragging", 800, false] },
-    { name: "dragging with the setting off", state: { isDragging: true }, settings: { useDragging: false }, expected: ["idle", "sheet-idle", 3000, false] },
-    { name: "dragging without a sheet", state: { isDragging: true }, pack: { dragging: null }, expected: ["idle", "sheet-idle", 3000, false] },
-    { name: "wandering left is mirrored", state: { isWandering: true, facingLeft: true }, expected: ["walking", "sheet-walking", 1200, true] },
-    { name: "wandering right", state: { isWandering: true }, expected: ["walking", "sheet-walking", 1200, false] },
-    { name: "wandering left with the setting off", state: { isWandering: true, facingLeft: true }, settings: { useWalking: false }, expected: ["idle", "sheet-idle", 3000, false] },
-    { name: "wandering left without a sheet", state: { isWandering: true, facingLeft: true }, pack: { walking: null }, expected: ["idle", "sheet-idle", 3000, false] },
-    { name: "wandering outranks sleep", state: { isWandering: true, isAsleep: true }, expected: ["walking", "sheet-walking", 1200, false] },
-    { name: "asleep", state: { isAsleep: true }, expected: ["sleeping", "sheet-sleeping", 4000, false] },
-    { name: "asleep with the setting off", state: { isAsleep: true }, settings: { sleeping: false }, expected: ["idle", "sheet-idle", 3000, false] },
-    { name: "asleep without a sheet", state: { isAsleep: true }, pack: { sleeping: null }, expected: ["idle", "sheet-idle", 3000, false] },
+    { name: "idle", state: {}, expected: ["idle", "idle", 3000, false] },
+    { name: "dragging outranks wandering", state: { isDragging: true, isWandering: true, facingLeft: true }, expected: ["dragging", "dragging", 800, false] },
+    { name: "dragging with the setting off", state: { isDragging: true }, settings: { useDragging: false }, expected: ["idle", "idle", 3000, false] },
+    { name: "dragging without a sheet", state: { isDragging: true }, pack: { dragging: null }, expected: ["idle", "idle", 3000, false] },
+    { name: "wandering left is mirrored", state: { isWandering: true, facingLeft: true }, expected: ["walking", "walking", 1200, true] },
+    { name: "wandering right", state: { isWandering: true }, expected: ["walking", "walking", 1200, false] },
+    { name: "wandering left with the setting off", state: { isWandering: true, facingLeft: true }, settings: { useWalking: false }, expected: ["idle", "idle", 3000, false] },
+    { name: "wandering left without a sheet", state: { isWandering: true, facingLeft: true }, pack: { walking: null }, expected: ["idle", "idle", 3000, false] },
+    { name: "wandering outranks sleep", state: { isWandering: true, isAsleep: true }, expected: ["walking", "walking", 1200, false] },
+    { name: "asleep", state: { isAsleep: true }, expected: ["sleeping", "sleeping", 4000, false] },
+    { name: "asleep with the setting off", state: { isAsleep: true }, settings: { sleeping: false }, expected: ["idle", "idle", 3000, false] },
+    { name: "asleep without a sheet", state: { isAsleep: true }, pack: { sleeping: null }, expected: ["idle", "idle", 3000, false] },
     {
       name: "a missing state duration falls back to idle's",
       state: { isAsleep: true },
       pack: { durations_ms: { idle: 2000 } as LoadedPack["durations_ms"] },
-      expected: ["sleeping", "sheet-sleeping", 2000, false],
+      expected: ["sleeping", "sleeping", 2000, false],
     },
-    { name: "no durations at all", state: {}, pack: { durations_ms: {} as LoadedPack["durations_ms"] }, expected: ["idle", "sheet-idle", 3000, false] },
+    { name: "no durations at all", state: {}, pack: { durations_ms: {} as LoadedPack["durations_ms"] }, expected: ["idle", "idle", 3000, false] },
   ];
   test.each(cases)("$name", ({ state, settings, pack, expected }) => {
     const { controller } = setUp(testPack(pack));
@@ -51,7 +51,7 @@ describe("which sheet shows", () => {
     expect(view).toEqual({
       key,
       className: `sprite sprite-${key}`,
-      backgroundImage: `url("data:image/png;base64,${sheet}")`,
+      sheet: testSheet(sheet),
       cycleDuration: cycle,
       mirrored,
     });
@@ -61,14 +61,14 @@ describe("which sheet shows", () => {
     const { controller } = setUp();
     controller.isDragging = true;
     controller.playAction("once");
-    expect(spriteView(controller)).toMatchObject({ key: "action-1", className: "sprite sprite-custom-action sprite-once", backgroundImage: 'url("data:image/png;base64,sheet-once")', cycleDuration: 1000 });
+    expect(spriteView(controller)).toMatchObject({ key: "action-1", className: "sprite sprite-custom-action sprite-once", sheet: testSheet("once"), cycleDuration: 1000 });
     controller.playAction("loop");
     expect(spriteView(controller)).toMatchObject({ key: "action-2", className: "sprite sprite-custom-action", cycleDuration: 750 });
   });
 
   test("no pack: no image, default cycle", () => {
     const { controller } = setUp(null);
-    expect(spriteView(controller)).toEqual({ key: "idle", className: "sprite sprite-idle", backgroundImage: undefined, cycleDuration: 3000, mirrored: false });
+    expect(spriteView(controller)).toEqual({ key: "idle", className: "sprite sprite-idle", sheet: null, cycleDuration: 3000, mirrored: false });
   });
 });
 
@@ -99,11 +99,38 @@ describe("the sprite element", () => {
     expect(draw(controller, root).style.animationName).toBe("");
   });
 
+  test("shows a sheet through a blob: URL of its bytes, made once per sheet and given up with its pack", async () => {
+    const made: Blob[] = [];
+    const revoked: string[] = [];
+    const create = vi.spyOn(URL, "createObjectURL").mockImplementation((blob) => `blob:test/${made.push(blob as Blob)}`);
+    const revoke = vi.spyOn(URL, "revokeObjectURL").mockImplementation((url) => void revoked.push(url));
+    try {
+      const { controller } = setUp();
+      const root = document.createElement("div");
+      const image = () => draw(controller, root).style.backgroundImage;
+      expect(image()).toBe('url("blob:test/1")');
+      revoked.length = 0;
+      controller.isAsleep = true;
+      expect(image()).toBe('url("blob:test/2")');
+      controller.isAsleep = false;
+      expect(image()).toBe('url("blob:test/1")');
+      expect(await Promise.all(made.map((blob) => blob.text()))).toEqual(["sheet-idle", "sheet-sleeping"]);
+      expect(made.map((blob) => blob.type)).toEqual(["image/png", "image/png"]);
+      expect(revoked).toEqual([]);
+      controller.pack = testPack();
+      expect(image()).toBe('url("blob:test/3")');
+      expect(revoked).toEqual(["blob:test/1", "blob:test/2"]);
+    } finally {
+      create.mockRestore();
+      revoke.mockRestore();
+    }
+  });
+
   test("a new key makes a new element; a new pack under the same key keeps it", () => {
     const { controller } = setUp();
     const root = document.createElement("div");
     const first = draw(controller, root);
-    controller.pack = testPack({ idle: "other-idle", durations_ms: { idle: 1000, walking: 1, sleeping: 1, dragging: 1 } });
+    controller.pack = testPack({ idle: testSheet("other-idle"), durations_ms: { idle: 1000, walking: 1, sleeping: 1, dragging: 1 } });
     const samePlace = draw(controller, root);
     expect(samePlace).toBe(first);
     expect(samePlace.style.getPropertyValue("--duration")).toBe("1000ms");

@@ -1,5 +1,5 @@
 // Small packs for browser tests: every sheet a 1 × 1 PNG (the page never decodes sheets itself),
-// told apart by the text that follows the image data.
+// told apart by the text that follows the image data, all of it in base64 as the host sends it.
 import type { CustomAction, LoadedPack } from "../../src/pack";
 import type { FakeReply } from "./fake-host";
 
@@ -7,7 +7,7 @@ const PNG_1X1 =
   "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
 
 export function sheet(name: string): string {
-  return `${PNG_1X1}${btoa(name).replace(/=+$/, "")}`;
+  return btoa(atob(PNG_1X1) + name);
 }
 
 export function action(id: string, playback: CustomAction["playback"], duration_ms: number): CustomAction {
