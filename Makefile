@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: deps build run test bench bench-app soak fuzz test-asan
+.PHONY: deps build run test bench bench-app soak package fuzz test-asan
 
 deps:
 	@scripts/install-deps.sh
@@ -21,6 +21,11 @@ test: build
 
 bench: build
 	$(BUILD)/bin/pelu-bench-loader
+	$(BUILD)/bin/pelu-bench-deep-check
+
+# The Debian package, $(BUILD)/pelu-pet-player_<version>_<architecture>.deb.
+package: build
+	cmake --build $(BUILD) --target package
 
 # The real program's cost per state against two anchors, and its latencies (bench/app/bench.mjs).
 bench-app: build

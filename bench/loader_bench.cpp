@@ -5,9 +5,7 @@
 // run's memory neither inflates nor hides another's peak.
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,12 +14,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "child_runs.hpp"
 #include "pack/base64.hpp"
 #include "pack/format.hpp"
 #include "pack/json_writer.hpp"
@@ -30,6 +28,7 @@
 namespace {
 
 using namespace pelu::pack;
+using namespace pelu::bench;
 namespace fs = std::filesystem;
 
 constexpr int RUNS = 5;
@@ -40,14 +39,9 @@ constexpr const char* ACTIONS[] = {"wave", "jump", "dance", "spin"};
 // A valid 1024 × 1024 PNG header followed by noise that no compressor can shrink.
 std::string random_sheet(std::size_t size, std::uint64_t seed) {
   std::string sheet(size, '\0');
-  std::uint64_t state = seed;
   for (std::size_t at = 0; at < size; at += 8) {
-    state += 0x9E3779B97F4A7C15u;  // splitmix64
-    std::uint64_t z = state;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-    z ^= z >> 31;
-    std::memcpy(sheet.data() + at, &z, std::min<std::size_t>(8, size - at));
+    const std::uint64_t bits = splitmix64(seed);
+    std::memcpy(sheet.data() + at, &bits, std::min<std::size_t>(8, size - at));
   }
   const unsigned char header[24] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13,
                                     'I',  'H', 'D', 'R', 0,    0,    4,    0,    0, 0, 4, 0};
@@ -66,10 +60,7 @@ std::string manifest_json() {
 }
 
 bool write_pack(const fs::path& path, bool deflate) {
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (archive == nullptr) return false;
-  std::vector<std::pair<std::string, std::string>> entries;
+  std::vector<std::pair<std::string, std::optional<std::string>>> entries;
   entries.emplace_back("manifest.json", manifest_json());
   std::uint64_t seed = 1;
   for (const char* state : STATES) {
@@ -78,54 +69,7 @@ bool write_pack(const fs::path& path, bool deflate) {
   for (const char* id : ACTIONS) {
     entries.emplace_back(std::string("sprites/actions/") + id + ".png", random_sheet(ACTION_SHEET_MAX_BYTES, seed++));
   }
-  for (const auto& [name, data] : entries) {
-    zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
-    const zip_int64_t index = source ? zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
-    if (index < 0 || zip_set_file_compression(archive, index, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 1) != 0) {
-      zip_discard(archive);
-      return false;
-    }
-  }
-  return zip_close(archive) == 0;
-}
-
-struct Sample {
-  bool ok = false;
-  double seconds = 0;
-  std::uint64_t output_bytes = 0;  // the reply's length, or the floor's base64 length
-  long peak_rss_kib = 0;
-};
-
-struct ChildReport {
-  bool ok;
-  double seconds;
-  std::uint64_t output_bytes;
-};
-
-// Runs `work` in a child and takes its peak RSS from wait4, which counts that child alone.
-Sample in_child(const std::function<ChildReport()>& work) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(pipe_fds[0]);
-    const ChildReport report = work();
-    const bool written = write(pipe_fds[1], &report, sizeof report) == static_cast<ssize_t>(sizeof report);
-    _exit(written && report.ok ? 0 : 1);
-  }
-  close(pipe_fds[1]);
-  ChildReport report{};
-  const bool got = pid > 0 && read(pipe_fds[0], &report, sizeof report) == static_cast<ssize_t>(sizeof report);
-  close(pipe_fds[0]);
-  int status = 0;
-  rusage usage{};
-  if (pid > 0) wait4(pid, &status, 0, &usage);
-  if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-  return {true, report.seconds, report.output_bytes, usage.ru_maxrss};
-}
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return write_zip(path, entries, deflate);
 }
 
 ChildReport run_loader(const fs::path& path) {
@@ -165,19 +109,6 @@ void warm_page_cache(const fs::path& path) {
   if (fd >= 0) close(fd);
 }
 
-std::optional<Sample> median_of_runs(const std::function<ChildReport()>& work) {
-  std::vector<Sample> samples;
-  for (int i = 0; i < RUNS; ++i) {
-    const Sample sample = in_child(work);
-    if (!sample.ok) return std::nullopt;
-    samples.push_back(sample);
-  }
-  std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.seconds < b.seconds; });
-  Sample median = samples[RUNS / 2];
-  for (const auto& s : samples) median.peak_rss_kib = std::max(median.peak_rss_kib, s.peak_rss_kib);
-  return median;
-}
-
 bool bench_case(const fs::path& dir, const char* name, bool deflate) {
   const fs::path path = dir / (std::string(name) + ".pelupack.zip");
   const auto generated = in_child([&] { return ChildReport{write_pack(path, deflate), 0, 0}; });
@@ -186,8 +117,8 @@ bool bench_case(const fs::path& dir, const char* name, bool deflate) {
     return false;
   }
   warm_page_cache(path);
-  const auto loader = median_of_runs([&] { return run_loader(path); });
-  const auto floor = median_of_runs([&] { return run_floor(path); });
+  const auto loader = median_of_runs(RUNS, [&] { return run_loader(path); });
+  const auto floor = median_of_runs(RUNS, [&] { return run_floor(path); });
   if (!loader || !floor) {
     std::fprintf(stderr, "%s: a run failed\n", name);
     return false;

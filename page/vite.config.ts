@@ -4,5 +4,5 @@ export default defineConfig({
   base: "./",
   oxc: { jsx: { runtime: "automatic", importSource: "preact" } },
   build: { outDir: "dist", emptyOutDir: true, modulePreload: false, target: "es2022" },
-  test: { include: ["src/**/*.test.ts", "src/**/*.test.tsx"], environment: "happy-dom" },
+  test: { include: ["src/**/*.test.ts", "src/**/*.test.tsx", "tests/support/**/*.test.ts"], environment: "happy-dom" },
 });

@@ -1,17 +1,17 @@
 import { beforeEach, describe, expect, test } from "vitest";
 import { mountApp } from "./app";
 import { PlayerController } from "./controller";
-import { FakeClock } from "./fake-clock";
-import { FakeShell } from "./fake-shell";
+import { FakeClock } from "../tests/support/fake-clock";
+import { installFakeHost } from "../tests/support/fake-host";
 import { LAST_PACK_PATH_KEY } from "./settings";
-import { testPack } from "./test-pack";
+import { testPack } from "../tests/support/test-pack";
 
 beforeEach(() => localStorage.clear());
 
 function setUp(storedPath?: string) {
   if (storedPath) localStorage.setItem(LAST_PACK_PATH_KEY, storedPath);
-  const host = new FakeShell();
-  const controller = new PlayerController({ clock: new FakeClock(), shell: host.shell });
+  const host = installFakeHost();
+  const controller = new PlayerController({ clock: new FakeClock() });
   const root = document.createElement("div");
   mountApp(controller, root);
   return { host, controller, root };
@@ -24,7 +24,8 @@ describe("the page's top level", () => {
     const { controller, root } = setUp();
     const main = root.querySelector("main")!;
     expect(main.className).toBe("player player-open");
-    expect(main.children[0].className).toBe("stage");
+    // No pack, nothing to show: the stage gives its room to the panel.
+    expect(main.children[0].className).toBe("stage stage-collapsed");
     expect(main.children[0].getAttribute("aria-label")).toBe("Pelu 桌面夥伴");
     expect([...main.children[0].children].map((child) => child.className)).toEqual(["sprite sprite-idle"]);
     const panel = main.children[1];
@@ -44,10 +45,21 @@ describe("the page's top level", () => {
 
   test("the exit button asks the shell to close the window; a failure is ignored", async () => {
     const { host, root } = setUp();
-    host.failing.set("window.close", "no");
+    host.failing["window.close"] = "no";
     root.querySelector<HTMLButtonElement>(".exit-button")!.click();
     await nextDrawing();
     expect(host.calls.map((call) => call.cmd)).toContain("window.close");
+  });
+
+  test("hidden, the player is marked so that its stepped animation stands still", async () => {
+    const { controller, root } = setUp("/a.zip");
+    controller.pack = testPack();
+    controller.isHidden = true;
+    await nextDrawing();
+    expect(root.querySelector("main")!.className).toBe("player player-hidden");
+    controller.isHidden = false;
+    await nextDrawing();
+    expect(root.querySelector("main")!.className).toBe("player");
   });
 
   test("with a pack and the panel closed: only the stage, labelled with the pack's name", async () => {
@@ -58,5 +70,8 @@ describe("the page's top level", () => {
     expect(main.className).toBe("player");
     expect(main.children).toHaveLength(1);
     expect(main.children[0].getAttribute("aria-label")).toBe("測試角色 桌面夥伴");
+    controller.panelOpen = true;
+    await nextDrawing();
+    expect(main.children[0].className).toBe("stage");
   });
 });

@@ -20,11 +20,15 @@ export function stageLabel(controller: PlayerController): string {
 }
 
 export function App({ controller }: { controller: PlayerController }) {
-  const { panelOpen, errorMessage } = controller;
+  const { panelOpen, errorMessage, isHidden } = controller;
+  // With no pack there is no character to show, and the 420 px window is the panel's alone.
+  const stageCollapsed = panelOpen && !controller.pack;
+  // Hidden, the stepped animation stands still, so an unmapped pet costs no drawing.
+  const playerClass = `${panelOpen ? "player player-open" : "player"}${isHidden ? " player-hidden" : ""}`;
   return (
-    <main class={panelOpen ? "player player-open" : "player"}>
+    <main class={playerClass}>
       <section
-        class="stage"
+        class={stageCollapsed ? "stage stage-collapsed" : "stage"}
         aria-label={stageLabel(controller)}
         onPointerDown={(event) => handleStagePointerDown(controller, event)}
         onPointerMove={(event) => handleStagePointerMove(controller, event)}

@@ -1,17 +1,17 @@
 import { beforeEach, describe, expect, test, vi } from "vitest";
 import { PlayerController, type ActiveAction } from "./controller";
-import { FakeClock } from "./fake-clock";
-import { FakeShell } from "./fake-shell";
+import { FakeClock } from "../tests/support/fake-clock";
+import { fails, installFakeHost, loads, type FakeHostApi, type FakeHostConfig } from "../tests/support/fake-host";
 import { LAST_PACK_PATH_KEY, SETTINGS_KEY, startSettingsSaving } from "./settings";
-import { testAction, testPack } from "./test-pack";
+import { testAction, testPack } from "../tests/support/test-pack";
 
 beforeEach(() => localStorage.clear());
 
-function setUp(storedPath?: string) {
+function setUp(storedPath?: string, config: FakeHostConfig = {}) {
   if (storedPath !== undefined) localStorage.setItem(LAST_PACK_PATH_KEY, storedPath);
   const clock = new FakeClock();
-  const host = new FakeShell();
-  const controller = new PlayerController({ clock, shell: host.shell });
+  const host = installFakeHost(config);
+  const controller = new PlayerController({ clock });
   return { clock, host, controller };
 }
 
@@ -20,7 +20,7 @@ function setUp(storedPath?: string) {
 async function busy() {
   const parts = setUp();
   const { clock, host, controller } = parts;
-  host.packs.set("/a.zip", testPack({ custom_actions: [testAction("wave"), testAction("jump")] }));
+  host.packs["/a.zip"] = loads(testPack({ custom_actions: [testAction("wave"), testAction("jump")] }));
   await controller.loadPack("/a.zip");
   controller.playAction("wave", false);
   controller.isAsleep = true;
@@ -49,7 +49,7 @@ describe("what each change resets", () => {
   const kept = { isAsleep: true, idleFired: 1, randomSchedule: 1, isWandering: true, panelOpen: false, errorMessage: "舊的錯誤" };
   const cases: {
     name: string;
-    run: (c: PlayerController, host: FakeShell) => unknown;
+    run: (c: PlayerController, host: FakeHostApi) => unknown;
     expected: (now: number, before: ActiveAction) => Partial<ReturnType<typeof snapshot>>;
   }[] = [
     {
@@ -74,13 +74,13 @@ describe("what each change resets", () => {
     },
     {
       name: "loadPack success",
-      run: (c, host) => (host.packs.set("/b.zip", testPack()), c.loadPack("/b.zip")),
+      run: (c, host) => (host.packs["/b.zip"] = loads(testPack()), c.loadPack("/b.zip")),
       expected: (now) => ({ lastActivityAt: now, isAsleep: false, activeAction: null, idleFired: 0, randomSchedule: 0, isWandering: false, panelOpen: false, errorMessage: "" }),
     },
     {
       name: "loadPack failure",
       run: (c) => c.loadPack("/missing.zip"),
-      expected: (_now, before) => ({ ...kept, lastActivityAt: "kept", activeAction: before, panelOpen: true, errorMessage: "找不到角色包檔案：/missing.zip" }),
+      expected: (_now, before) => ({ ...kept, lastActivityAt: "kept", activeAction: before, panelOpen: true, errorMessage: "找不到 PeluPack 檔案，請重新匯入。" }),
     },
     {
       name: "updateSettings",
@@ -112,7 +112,7 @@ describe("loading packs", () => {
     const { host, controller } = setUp();
     expect(controller.panelOpen).toBe(true);
     const pack = testPack();
-    host.packs.set(" /odd path/ä.pelupack.zip", pack);
+    host.packs[" /odd path/ä.pelupack.zip"] = loads(pack);
     expect(await controller.loadPack(" /odd path/ä.pelupack.zip")).toBe(true);
     expect(controller.pack).toBe(pack);
     expect(controller.panelOpen).toBe(false);
@@ -122,9 +122,9 @@ describe("loading packs", () => {
   test("a failure keeps the pack in use and the stored path", async () => {
     const { host, controller } = setUp("/a.zip");
     const pack = testPack();
-    host.packs.set("/a.zip", pack);
+    host.packs["/a.zip"] = loads(pack);
     await controller.loadPack("/a.zip");
-    host.packs.set("/bad.zip", "manifest.json 不是有效的 JSON：oops");
+    host.packs["/bad.zip"] = fails("manifest.json 不是有效的 JSON：oops");
     expect(await controller.loadPack("/bad.zip")).toBe(false);
     expect(controller.pack).toBe(pack);
     expect(controller.errorMessage).toBe("manifest.json 不是有效的 JSON：oops");
@@ -134,14 +134,9 @@ describe("loading packs", () => {
   test("overlapping loads apply their answers in the order they arrive", async () => {
     const { host, controller } = setUp();
     const slow = testPack({ display_name: "慢" });
-    let answerSlow!: () => void;
-    const invoke = host.shell.invoke;
-    host.shell.invoke = async <T,>(cmd: string, args?: Record<string, unknown>) => {
-      if (args?.path === "/slow.zip") await new Promise<void>((resolve) => (answerSlow = resolve));
-      return invoke<T>(cmd, args);
-    };
-    host.packs.set("/slow.zip", slow);
-    host.packs.set("/fast.zip", testPack({ display_name: "快" }));
+    const answerSlow = host.hold("load_pack_from_path", (args) => args.path === "/slow.zip");
+    host.packs["/slow.zip"] = loads(slow);
+    host.packs["/fast.zip"] = loads(testPack({ display_name: "快" }));
     const first = controller.loadPack("/slow.zip");
     await controller.loadPack("/fast.zip");
     answerSlow();
@@ -152,7 +147,7 @@ describe("loading packs", () => {
 
   test("tokens are never reused, across plays and loads", async () => {
     const { host, controller } = setUp();
-    host.packs.set("/a.zip", testPack({ custom_actions: [testAction("wave")] }));
+    host.packs["/a.zip"] = loads(testPack({ custom_actions: [testAction("wave")] }));
     await controller.loadPack("/a.zip");
     controller.playAction("wave");
     controller.playAction("wave");
@@ -163,33 +158,34 @@ describe("loading packs", () => {
 });
 
 describe("importPack", () => {
-  const cases: { name: string; reply: string | null | Error; error: string; loads: string[]; panelOpen: boolean }[] = [
-    { name: "a chosen pack loads", reply: "/chosen.zip", error: "", loads: ["/chosen.zip"], panelOpen: false },
-    { name: "a chosen file that fails shows the host's text", reply: "/broken.zip", error: "找不到角色包檔案：/broken.zip", loads: ["/broken.zip"], panelOpen: true },
-    { name: "cancelling keeps the earlier error", reply: null, error: "舊的錯誤", loads: [], panelOpen: true },
-    { name: "a dialog failure is prefixed", reply: new Error("no portal"), error: "無法開啟檔案選擇器：no portal", loads: [], panelOpen: true },
+  const cases: { name: string; reply: string | null | Error; error: string; loaded: string[]; panelOpen: boolean }[] = [
+    { name: "a chosen pack loads", reply: "/chosen.zip", error: "", loaded: ["/chosen.zip"], panelOpen: false },
+    { name: "a chosen file that fails shows the host's text", reply: "/broken.zip", error: "找不到 PeluPack 檔案，請重新匯入。", loaded: ["/broken.zip"], panelOpen: true },
+    { name: "cancelling keeps the earlier error", reply: null, error: "舊的錯誤", loaded: [], panelOpen: true },
+    { name: "a dialog failure is prefixed", reply: new Error("no portal"), error: "無法開啟檔案選擇器：no portal", loaded: [], panelOpen: true },
   ];
-  test.each(cases)("$name", async ({ reply, error, loads, panelOpen }) => {
+  test.each(cases)("$name", async ({ reply, error, loaded, panelOpen }) => {
     const { host, controller } = setUp();
-    host.packs.set("/chosen.zip", testPack());
+    host.packs["/chosen.zip"] = loads(testPack());
     controller.errorMessage = "舊的錯誤";
-    host.dialogReplies.push(reply);
+    host.dialog.push(reply instanceof Error ? fails(reply.message) : loads(reply));
     await controller.importPack();
     expect(controller.errorMessage).toBe(error);
-    expect(host.argsOf("load_pack_from_path")).toEqual(loads.map((path) => ({ path })));
+    expect(host.argsOf("load_pack_from_path")).toEqual(loaded.map((path) => ({ path })));
     expect(host.argsOf("dialog.open")).toEqual([
-      { title: "匯入 PeluPack", filters: [{ name: "PeluPack 角色包", extensions: ["zip"] }] },
+      { title: "匯入 PeluPack", multiple: false, filters: [{ name: "PeluPack 角色包", extensions: ["zip"] }] },
     ]);
     expect(controller.panelOpen).toBe(panelOpen);
   });
 });
 
 describe("settings in use", () => {
-  test("start-up saves the merged settings and each change is saved; a refused write keeps the value in memory", () => {
+  test("start-up saves the merged settings and each change is saved; a refused write keeps the value in memory", async () => {
     localStorage.setItem(SETTINGS_KEY, '{"wander":false,"x":1}');
     const { controller } = setUp();
     startSettingsSaving(controller);
-    expect(localStorage.getItem(SETTINGS_KEY)).toContain('"useDragging":true,"actionTriggers":{},"x":1}');
+    await controller.storageWritable;
+    expect(localStorage.getItem(SETTINGS_KEY)).toContain('"useDragging":true,"actionTriggers":{},"paused":false,"hideOnFullScreen":false,"x":1}');
     const setItem = vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
       throw new DOMException("full", "QuotaExceededError");
     });
@@ -207,8 +203,8 @@ describe("settings in use", () => {
 
   test("a new pack whose action reuses an id takes over that id's triggers", async () => {
     const { host, controller } = setUp();
-    host.packs.set("/a.zip", testPack({ custom_actions: [testAction("wave")] }));
-    host.packs.set("/b.zip", testPack({ custom_actions: [testAction("wave", "loop")] }));
+    host.packs["/a.zip"] = loads(testPack({ custom_actions: [testAction("wave")] }));
+    host.packs["/b.zip"] = loads(testPack({ custom_actions: [testAction("wave", "loop")] }));
     await controller.loadPack("/a.zip");
     controller.updateTrigger("wave", { onClick: true });
     await controller.loadPack("/b.zip");
@@ -219,5 +215,44 @@ describe("settings in use", () => {
     expect(setUp("").controller.panelOpen).toBe(true);
     localStorage.clear();
     expect(setUp("/a.zip").controller.panelOpen).toBe(false);
+  });
+});
+
+describe("a profile the host could not read or write", () => {
+  const STORED = '{"wander":false,"x":1}';
+  const hosts: { name: string; config: FakeHostConfig; writes: boolean }[] = [
+    { name: "a usable profile is written as ever", config: { profileUsable: true }, writes: true },
+    { name: "a host of the base contract keeps the old rule", config: { baseContract: true }, writes: true },
+    { name: "an unusable profile is never written", config: { profileUsable: false }, writes: false },
+  ];
+  test.each(hosts)("$name", async ({ config, writes }) => {
+    localStorage.setItem(SETTINGS_KEY, STORED);
+    const { host, controller } = setUp(undefined, config);
+    host.packs["/a.zip"] = loads(testPack());
+    startSettingsSaving(controller);
+    expect(await controller.storageWritable).toBe(writes);
+    controller.updateSettings({ sleepAfterMinutes: 5 });
+    await controller.loadPack("/a.zip");
+    expect(localStorage.getItem(SETTINGS_KEY) === STORED).toBe(!writes);
+    expect(localStorage.getItem(LAST_PACK_PATH_KEY)).toBe(writes ? "/a.zip" : null);
+    expect(controller.storageUnusable).toBe(!writes);
+    expect(controller.settings.sleepAfterMinutes).toBe(5);
+  });
+
+  test("nothing is written before the host has answered", async () => {
+    localStorage.setItem(SETTINGS_KEY, STORED);
+    const host = installFakeHost({ packs: { "/a.zip": loads(testPack()) } });
+    const answer = host.hold("app.profile_usable");
+    const controller = new PlayerController({ clock: new FakeClock() });
+    startSettingsSaving(controller);
+    controller.updateSettings({ wander: true });
+    const loading = controller.loadPack("/a.zip");
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(controller.pack).not.toBeNull();
+    expect([localStorage.getItem(SETTINGS_KEY), localStorage.getItem(LAST_PACK_PATH_KEY)]).toEqual([STORED, null]);
+    answer();
+    await loading;
+    expect(JSON.parse(localStorage.getItem(SETTINGS_KEY)!)).toMatchObject({ wander: true, x: 1 });
+    expect(localStorage.getItem(LAST_PACK_PATH_KEY)).toBe("/a.zip");
   });
 });

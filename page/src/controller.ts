@@ -11,7 +11,7 @@ import {
   type ActionTrigger,
   type PlayerSettings,
 } from "./settings";
-import { failureText, invoke, openFile, petWindow } from "./shell";
+import { desktopApp, failureText, invoke, openFile, petWindow, profileUsable } from "./shell";
 
 export interface ActiveAction {
   id: string;
@@ -28,14 +28,16 @@ export interface PagePoint {
   y: number;
 }
 
-// What the controller and its clocks need from the host; tests hand in a fake.
+// What the controller and its clocks need from the host.
 export interface PlayerShell {
   invoke: <T>(cmd: string, args?: Record<string, unknown>) => Promise<T>;
   openFile: typeof openFile;
   petWindow: typeof petWindow;
+  profileUsable: typeof profileUsable;
+  desktop: typeof desktopApp;
 }
 
-export const systemShell: PlayerShell = { invoke, openFile, petWindow };
+export const systemShell: PlayerShell = { invoke, openFile, petWindow, profileUsable, desktop: desktopApp };
 
 export type DrawnField =
   | "settings"
@@ -46,7 +48,11 @@ export type DrawnField =
   | "isDragging"
   | "isAsleep"
   | "activeAction"
-  | "errorMessage";
+  | "errorMessage"
+  | "storageUnusable"
+  | "isHidden"
+  | "clickThrough"
+  | "autostart";
 
 export type ChangeListener = (field: DrawnField) => void;
 
@@ -56,14 +62,16 @@ export const DIALOG_FAILURE_PREFIX = "無法開啟檔案選擇器：";
 
 export interface ControllerOptions {
   clock?: Clock;
-  shell?: PlayerShell;
 }
 
 export class PlayerController {
   readonly clock: Clock;
-  readonly shell: PlayerShell;
+  readonly shell: PlayerShell = systemShell;
   // Read once, when the page starts; only a successful load writes the stored entry.
   readonly lastPackPath: string;
+  // Settles once the host has said whether its profile can be read and written. Until then, and for
+  // good when it cannot, nothing is written: what could not be read must not be replaced by defaults.
+  readonly storageWritable: Promise<boolean>;
 
   // Bookkeeping: changing these redraws nothing.
   lastActivityAt: number;
@@ -74,6 +82,13 @@ export class PlayerController {
   randomSchedule = new Map<string, RandomScheduleEntry>();
   dragEndTimer: TimerId | null = null;
   movedSubscription: (() => Promise<void>) | null = null;
+  // Whether a full-screen window is active on the pet's monitor, as the host last said.
+  fullScreenActive = false;
+  // The window is hidden because of it, not by the user: it comes back when the full screen ends.
+  hiddenForFullScreen = false;
+  // Counts placements by anything but wandering (a recall, a monitor change); a glide that sees it
+  // change stops, so that it does not pull the window back to where it was going.
+  relocations = 0;
 
   #settings: PlayerSettings;
   #panelOpen: boolean;
@@ -84,15 +99,22 @@ export class PlayerController {
   #isAsleep = false;
   #activeAction: ActiveAction | null = null;
   #errorMessage = "";
+  #storageUnusable = false;
+  #isHidden = false;
+  #clickThrough = false;
+  #autostart: boolean | null = null;
   #listeners = new Set<ChangeListener>();
 
   constructor(options: ControllerOptions = {}) {
     this.clock = options.clock ?? systemClock;
-    this.shell = options.shell ?? systemShell;
     this.#settings = loadSettings();
     this.lastPackPath = loadLastPackPath();
     this.#panelOpen = this.lastPackPath === "";
     this.lastActivityAt = this.clock.now();
+    this.storageWritable = this.shell.profileUsable().then((usable) => {
+      this.storageUnusable = !usable;
+      return usable;
+    });
   }
 
   // Listeners hear each drawn field that took a different value, at once and in assignment order.
@@ -182,6 +204,46 @@ export class PlayerController {
     this.#changed("errorMessage");
   }
 
+  // The panel says that this run's settings are not kept.
+  get storageUnusable(): boolean {
+    return this.#storageUnusable;
+  }
+  set storageUnusable(value: boolean) {
+    if (value === this.#storageUnusable) return;
+    this.#storageUnusable = value;
+    this.#changed("storageUnusable");
+  }
+
+  // The window is unmapped: nothing moves, changes or animates.
+  get isHidden(): boolean {
+    return this.#isHidden;
+  }
+  set isHidden(value: boolean) {
+    if (value === this.#isHidden) return;
+    this.#isHidden = value;
+    this.#changed("isHidden");
+  }
+
+  // Pointer input passes through the window; never stored, so every start begins with it off.
+  get clickThrough(): boolean {
+    return this.#clickThrough;
+  }
+  set clickThrough(value: boolean) {
+    if (value === this.#clickThrough) return;
+    this.#clickThrough = value;
+    this.#changed("clickThrough");
+  }
+
+  // Whether the autostart entry exists, as last read; null while the host offers no autostart.
+  get autostart(): boolean | null {
+    return this.#autostart;
+  }
+  set autostart(value: boolean | null) {
+    if (value === this.#autostart) return;
+    this.#autostart = value;
+    this.#changed("autostart");
+  }
+
   resetActivity(): void {
     this.lastActivityAt = this.clock.now();
     this.isAsleep = false;
@@ -231,7 +293,7 @@ export class PlayerController {
     this.randomSchedule.clear();
     this.panelOpen = false;
     this.lastActivityAt = this.clock.now();
-    saveLastPackPath(path);
+    if (await this.storageWritable) saveLastPackPath(path);
     return true;
   }
 

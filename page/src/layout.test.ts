@@ -1,17 +1,17 @@
 import { beforeEach, describe, expect, test } from "vitest";
 import { PlayerController } from "./controller";
-import { FakeClock } from "./fake-clock";
-import { FakeShell, monitor } from "./fake-shell";
+import { FakeClock } from "../tests/support/fake-clock";
+import { installFakeHost, monitor } from "../tests/support/fake-host";
 import { layoutWindow, roundHalfUp, startWindowSizing } from "./layout";
 import { LAST_PACK_PATH_KEY } from "./settings";
-import { testPack } from "./test-pack";
+import { testPack } from "../tests/support/test-pack";
 
 beforeEach(() => localStorage.clear());
 
 function setUp(withPack: boolean) {
   localStorage.setItem(LAST_PACK_PATH_KEY, "/a.zip");
-  const host = new FakeShell();
-  const controller = new PlayerController({ clock: new FakeClock(), shell: host.shell });
+  const host = installFakeHost();
+  const controller = new PlayerController({ clock: new FakeClock() });
   if (withPack) controller.pack = testPack();
   controller.panelOpen = true;
   return { host, controller };
@@ -33,8 +33,8 @@ describe("placing the open window", () => {
   ];
   test.each(cases)("$name", async ({ corner, scale, monitors, pack, expected }) => {
     const { host, controller } = setUp(pack);
-    host.position = { x: corner[0], y: corner[1] };
-    host.scale = scale;
+    Object.assign(host.window, { x: corner[0], y: corner[1] });
+    host.window.scale = scale;
     host.monitors = monitors;
     host.primary = monitors[0];
     await layoutWindow(controller);
@@ -57,9 +57,9 @@ describe("shell failures end the sequence silently", () => {
   ];
   test.each(cases)("$name", async ({ failing, sizes, positions, primary }) => {
     const { host, controller } = setUp(true);
-    host.position = { x: 5000, y: 5000 };
+    Object.assign(host.window, { x: 5000, y: 5000 });
     if (primary === null) host.primary = null;
-    host.failing.set(failing, "boom");
+    host.failing[failing] = "boom";
     await expect(layoutWindow(controller)).resolves.toBeUndefined();
     expect(host.calls.filter((call) => call.cmd === "window.set_size")).toHaveLength(sizes);
     expect(host.argsOf("window.set_position")).toHaveLength(positions);
@@ -69,7 +69,7 @@ describe("shell failures end the sequence silently", () => {
 test("sizing follows the panel and the pack, and closing never moves the window", async () => {
   const { host, controller } = setUp(false);
   controller.panelOpen = false;
-  host.position = { x: 1800, y: 1000 };
+  Object.assign(host.window, { x: 1800, y: 1000 });
   startWindowSizing(controller);
   const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
   await settle();

@@ -62,6 +62,17 @@ export function logicalBounds(monitor: Monitor, windowScale: number): LogicalRec
   };
 }
 
+// The corner nearest to `corner` (logical) that keeps a width × height window SCREEN_MARGIN inside
+// `bounds`; where the window does not fit, the left or top margin wins.
+export function placeWithin(bounds: LogicalRect, width: number, height: number, corner: { x: number; y: number }) {
+  const maxX = bounds.left + bounds.width - width - SCREEN_MARGIN;
+  const maxY = bounds.top + bounds.height - height - SCREEN_MARGIN;
+  return {
+    x: Math.max(bounds.left + SCREEN_MARGIN, Math.min(corner.x, maxX)),
+    y: Math.max(bounds.top + SCREEN_MARGIN, Math.min(corner.y, maxY)),
+  };
+}
+
 // A failed shell call ends the sequence where it is; the window keeps what it has reached.
 export async function layoutWindow(controller: PlayerController): Promise<void> {
   const open = controller.panelOpen;
@@ -77,11 +88,7 @@ export async function layoutWindow(controller: PlayerController): Promise<void> 
     const centre = { x: corner.x + (width * scale) / 2, y: corner.y + (height * scale) / 2 };
     const monitor = await findMonitorAt(shell, monitors, centre);
     if (!monitor) return;
-    const bounds = logicalBounds(monitor, scale);
-    const maxX = bounds.left + bounds.width - width - SCREEN_MARGIN;
-    const maxY = bounds.top + bounds.height - height - SCREEN_MARGIN;
-    const x = Math.max(bounds.left + SCREEN_MARGIN, Math.min(corner.x / scale, maxX));
-    const y = Math.max(bounds.top + SCREEN_MARGIN, Math.min(corner.y / scale, maxY));
+    const { x, y } = placeWithin(logicalBounds(monitor, scale), width, height, { x: corner.x / scale, y: corner.y / scale });
     await shell.petWindow.setPosition(roundHalfUp(x), roundHalfUp(y));
   } catch {
     // Nothing to show: the step simply ends.

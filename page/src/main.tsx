@@ -1,6 +1,8 @@
 import { mountApp } from "./app";
 import { PlayerController } from "./controller";
+import { startDesktop } from "./desktop";
 import { startWindowSizing } from "./layout";
+import { startMonitorWatch } from "./monitors";
 import { endDrag } from "./pointer";
 import { startSettingsSaving } from "./settings";
 import { startSleepCheck } from "./sleep";
@@ -16,6 +18,8 @@ const stops = [startSettingsSaving(controller), startOneShotWatch(controller)];
 if (controller.lastPackPath !== "") void controller.loadPack(controller.lastPackPath);
 stops.push(
   startWindowSizing(controller),
+  startMonitorWatch(controller),
+  startDesktop(controller),
   startSleepCheck(controller),
   startTriggerScheduler(controller),
   startWanderLoop(controller),

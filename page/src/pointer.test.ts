@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, test } from "vitest";
 import { PlayerController } from "./controller";
-import { FakeClock } from "./fake-clock";
-import { FakeShell } from "./fake-shell";
+import { FakeClock } from "../tests/support/fake-clock";
+import { installFakeHost } from "../tests/support/fake-host";
 import {
   endDrag,
   handleStageClick,
@@ -10,15 +10,15 @@ import {
   handleStagePointerMove,
 } from "./pointer";
 import { LAST_PACK_PATH_KEY } from "./settings";
-import { testAction, testPack } from "./test-pack";
+import { testAction, testPack } from "../tests/support/test-pack";
 
 beforeEach(() => localStorage.clear());
 
 function setUp() {
   localStorage.setItem(LAST_PACK_PATH_KEY, "/a.zip");
   const clock = new FakeClock();
-  const host = new FakeShell();
-  const controller = new PlayerController({ clock, shell: host.shell });
+  const host = installFakeHost();
+  const controller = new PlayerController({ clock });
   controller.pack = testPack({ custom_actions: [testAction("wave"), testAction("jump"), testAction("spin")] });
   return { clock, host, controller };
 }
@@ -82,15 +82,15 @@ describe("how a drag ends", () => {
     await startDrag(controller, clock);
     for (let i = 0; i < 5; i++) {
       await clock.advance(200);
-      host.emitMoved();
+      host.move(host.window.x, host.window.y);
     }
     await clock.advance(219);
     expect(controller.isDragging).toBe(true);
     await clock.advance(1);
     expect(controller.isDragging).toBe(false);
-    expect(host.subscriptions()).toBe(0);
+    expect(host.listeners()).toBe(0);
     // Later movement in the same gesture does not bring the drag back.
-    host.emitMoved();
+    host.move(host.window.x, host.window.y);
     await clock.advance(1000);
     expect(controller.isDragging).toBe(false);
   });
@@ -102,14 +102,14 @@ describe("how a drag ends", () => {
     expect(controller.isDragging).toBe(true);
     await clock.advance(1);
     expect(controller.isDragging).toBe(false);
-    expect(host.subscriptions()).toBe(0);
+    expect(host.listeners()).toBe(0);
     expect(controller.lastActivityAt).toBe(clock.now());
   });
 
   const failures = ["window.listen", "window.start_dragging"];
   test.each(failures)("at once when %s fails", async (failing) => {
     const { clock, host, controller } = setUp();
-    host.failing.set(failing, "no");
+    host.failing[failing] = "no";
     await startDrag(controller, clock);
     expect(controller.isDragging).toBe(false);
     expect(controller.dragEndTimer).toBeNull();
@@ -118,19 +118,14 @@ describe("how a drag ends", () => {
 
   test("a release before the moved subscription is in place ends the drag without starting a native one", async () => {
     const { clock, host, controller } = setUp();
-    let subscribe!: () => void;
-    const onMoved = host.shell.petWindow.onMoved;
-    host.shell.petWindow.onMoved = async (handler) => {
-      await new Promise<void>((resolve) => (subscribe = resolve));
-      return onMoved(handler);
-    };
+    const subscribe = host.hold("window.listen");
     handleStagePointerDown(controller, at(100, 100));
     handleStagePointerMove(controller, at(120, 100));
     endDrag(controller);
     subscribe();
     await clock.advance(0);
     expect(host.argsOf("window.start_dragging")).toEqual([]);
-    expect(host.subscriptions()).toBe(0);
+    expect(host.listeners()).toBe(0);
     expect(controller).toMatchObject({ isDragging: false, movedSubscription: null, dragEndTimer: null });
   });
 

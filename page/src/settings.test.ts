@@ -37,6 +37,12 @@ describe("loadSettings", () => {
     },
     { name: "a stored false, 0 or string replaces the default", stored: '{"sleeping":0,"useWalking":"no"}', expected: { sleeping: 0 as unknown as boolean, useWalking: "no" as unknown as boolean } },
     { name: "an unknown key is carried", stored: '{"theme":"dark"}', expected: { theme: "dark" } },
+    {
+      name: "settings saved before pausing and full-screen hiding existed: both off",
+      stored: '{"wander":false,"wanderSpeedPercent":30,"sleeping":true,"sleepAfterMinutes":3,"useWalking":true,"useDragging":false,"actionTriggers":{}}',
+      expected: { wander: false, wanderSpeedPercent: 30, sleepAfterMinutes: 3, useDragging: false, paused: false, hideOnFullScreen: false },
+    },
+    { name: "pausing and full-screen hiding are kept", stored: '{"paused":true,"hideOnFullScreen":true}', expected: { paused: true, hideOnFullScreen: true } },
   ];
   test.each(cases)("$name", ({ stored, expected }) => {
     if (stored !== null) localStorage.setItem(SETTINGS_KEY, stored);
@@ -52,7 +58,7 @@ describe("loadSettings", () => {
 });
 
 describe("saveSettings", () => {
-  test("writes the seven keys in order, then carried keys, as compact JSON, through any number of saves", () => {
+  test("writes the record's keys in order, then carried keys, as compact JSON, through any number of saves", () => {
     localStorage.setItem(SETTINGS_KEY, '{"theme":"dark","wander":false}');
     let settings = loadSettings();
     for (const percent of [20, 30]) {
@@ -61,14 +67,14 @@ describe("saveSettings", () => {
     }
     saveSettings(settings);
     expect(localStorage.getItem(SETTINGS_KEY)).toBe(
-      '{"wander":false,"wanderSpeedPercent":30,"sleeping":true,"sleepAfterMinutes":1,"useWalking":true,"useDragging":true,"actionTriggers":{},"theme":"dark"}',
+      '{"wander":false,"wanderSpeedPercent":30,"sleeping":true,"sleepAfterMinutes":1,"useWalking":true,"useDragging":true,"actionTriggers":{},"paused":false,"hideOnFullScreen":false,"theme":"dark"}',
     );
   });
 
   test.each(["constructor", "toString", "__proto__"])("a carried key named %s survives a save", (key) => {
     localStorage.setItem(SETTINGS_KEY, `{"${key}":"kept"}`);
     saveSettings(loadSettings());
-    expect(localStorage.getItem(SETTINGS_KEY)).toContain(`"actionTriggers":{},"${key}":"kept"}`);
+    expect(localStorage.getItem(SETTINGS_KEY)).toContain(`"hideOnFullScreen":false,"${key}":"kept"}`);
   });
 
   test("a refused write leaves the player running and the next write goes through", () => {

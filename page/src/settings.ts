@@ -15,6 +15,10 @@ export interface PlayerSettings {
   useDragging: boolean;
   // Entries stay exactly as stored (possibly invalid); read them through `normalizeTrigger`.
   actionTriggers: Record<string, unknown>;
+  // No wandering, no automatic triggers, no falling asleep: the pet stays where it is and idles.
+  paused: boolean;
+  // Unmapped while a full-screen window is active on the pet's monitor.
+  hideOnFullScreen: boolean;
 }
 
 export const SETTINGS_KEY = "pelu-pet-player.settings.v1";
@@ -32,6 +36,8 @@ export const DEFAULT_SETTINGS: Readonly<PlayerSettings> = Object.freeze({
   useWalking: true,
   useDragging: true,
   actionTriggers: Object.freeze({}) as Record<string, unknown>,
+  paused: false,
+  hideOnFullScreen: false,
 });
 
 export const DEFAULT_TRIGGER: Readonly<ActionTrigger> = Object.freeze({
@@ -122,14 +128,25 @@ export function saveLastPackPath(path: string): void {
   store(LAST_PACK_PATH_KEY, path);
 }
 
-// Saves the settings in use now, which writes back defaults over a missing or corrupt entry, and
-// then every new value the owner takes.
+// Once the host has said that the profile can be written: saves the settings in use then, which
+// writes back defaults over a missing or corrupt entry, and then every new value the owner takes.
+// A profile that could not be read or written is never written to.
 export function startSettingsSaving(owner: {
   readonly settings: PlayerSettings;
+  readonly storageWritable: Promise<boolean>;
   subscribe(listener: (field: string) => void): () => void;
 }): () => void {
-  saveSettings(owner.settings);
-  return owner.subscribe((field) => {
-    if (field === "settings") saveSettings(owner.settings);
+  let stopped = false;
+  let unsubscribe = () => {};
+  void owner.storageWritable.then((writable) => {
+    if (!writable || stopped) return;
+    saveSettings(owner.settings);
+    unsubscribe = owner.subscribe((field) => {
+      if (field === "settings") saveSettings(owner.settings);
+    });
   });
+  return () => {
+    stopped = true;
+    unsubscribe();
+  };
 }

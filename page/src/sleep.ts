@@ -1,6 +1,7 @@
 // Falling asleep when left alone: a check every second, running only while sleep is possible at all.
 import type { TimerId } from "./clock";
 import type { PlayerController } from "./controller";
+import { isPaused } from "./desktop";
 
 export const TICK_MS = 1000;
 export const MINUTE_MS = 60000;
@@ -10,14 +11,17 @@ export function sleepPossible(controller: PlayerController): boolean {
 }
 
 // Sets and clears: anything that holds the character busy wakes it at the next tick at the latest.
+// Hidden, the pet is left exactly as it was; paused, it stays awake.
 export function sleepCheck(controller: PlayerController): void {
+  if (controller.isHidden) return;
   const idle = controller.clock.now() - controller.lastActivityAt;
   controller.isAsleep =
     idle >= controller.settings.sleepAfterMinutes * MINUTE_MS &&
     !controller.isDragging &&
     !controller.isWandering &&
     controller.activeAction === null &&
-    !controller.panelOpen;
+    !controller.panelOpen &&
+    !isPaused(controller);
 }
 
 export function startSleepCheck(controller: PlayerController): () => void {

@@ -1,19 +1,18 @@
 import { render } from "preact";
 import { beforeEach, describe, expect, test, vi } from "vitest";
 import { PlayerController } from "./controller";
-import { FakeClock } from "./fake-clock";
-import { FakeShell } from "./fake-shell";
+import { FakeClock } from "../tests/support/fake-clock";
 import type { LoadedPack } from "./pack";
 import { LAST_PACK_PATH_KEY, type PlayerSettings } from "./settings";
 import { Sprite, spriteView, startOneShotWatch } from "./sprite";
-import { testAction, testPack, testSheet } from "./test-pack";
+import { sheet, testAction, testPack } from "../tests/support/test-pack";
 
 beforeEach(() => localStorage.clear());
 
 function setUp(pack: LoadedPack | null = testPack({ custom_actions: [testAction("once", "one-shot", 1000), testAction("loop", "loop", 750)] })) {
   localStorage.setItem(LAST_PACK_PATH_KEY, "/a.zip");
   const clock = new FakeClock();
-  const controller = new PlayerController({ clock, shell: new FakeShell().shell });
+  const controller = new PlayerController({ clock });
   controller.pack = pack;
   return { clock, controller };
 }
@@ -47,11 +46,11 @@ describe("which sheet shows", () => {
     Object.assign(controller, state);
     controller.settings = { ...controller.settings, ...settings };
     const view = spriteView(controller);
-    const [key, sheet, cycle, mirrored] = expected;
+    const [key, sheetName, cycle, mirrored] = expected;
     expect(view).toEqual({
       key,
       className: `sprite sprite-${key}`,
-      sheet: testSheet(sheet),
+      sheet: sheet(sheetName),
       cycleDuration: cycle,
       mirrored,
     });
@@ -61,7 +60,7 @@ describe("which sheet shows", () => {
     const { controller } = setUp();
     controller.isDragging = true;
     controller.playAction("once");
-    expect(spriteView(controller)).toMatchObject({ key: "action-1", className: "sprite sprite-custom-action sprite-once", sheet: testSheet("once"), cycleDuration: 1000 });
+    expect(spriteView(controller)).toMatchObject({ key: "action-1", className: "sprite sprite-custom-action sprite-once", sheet: sheet("action-once"), cycleDuration: 1000 });
     controller.playAction("loop");
     expect(spriteView(controller)).toMatchObject({ key: "action-2", className: "sprite sprite-custom-action", cycleDuration: 750 });
   });
@@ -114,7 +113,8 @@ describe("the sprite element", () => {
       expect(image()).toBe('url("blob:test/2")');
       controller.isAsleep = false;
       expect(image()).toBe('url("blob:test/1")');
-      expect(await Promise.all(made.map((blob) => blob.text()))).toEqual(["sheet-idle", "sheet-sleeping"]);
+      const base64 = async (blob: Blob) => btoa(String.fromCharCode(...new Uint8Array(await blob.arrayBuffer())));
+      expect(await Promise.all(made.map(base64))).toEqual([sheet("idle"), sheet("sleeping")]);
       expect(made.map((blob) => blob.type)).toEqual(["image/png", "image/png"]);
       expect(revoked).toEqual([]);
       controller.pack = testPack();
@@ -130,7 +130,7 @@ describe("the sprite element", () => {
     const { controller } = setUp();
     const root = document.createElement("div");
     const first = draw(controller, root);
-    controller.pack = testPack({ idle: testSheet("other-idle"), durations_ms: { idle: 1000, walking: 1, sleeping: 1, dragging: 1 } });
+    controller.pack = testPack({ idle: sheet("other-idle"), durations_ms: { idle: 1000, walking: 1, sleeping: 1, dragging: 1 } });
     const samePlace = draw(controller, root);
     expect(samePlace).toBe(first);
     expect(samePlace.style.getPropertyValue("--duration")).toBe("1000ms");

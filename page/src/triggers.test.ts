@@ -1,12 +1,12 @@
 import { beforeEach, describe, expect, test } from "vitest";
 import { PlayerController } from "./controller";
-import { FakeClock } from "./fake-clock";
-import { FakeShell } from "./fake-shell";
+import { FakeClock } from "../tests/support/fake-clock";
+import { installFakeHost } from "../tests/support/fake-host";
 import type { LoadedPack } from "./pack";
 import { LAST_PACK_PATH_KEY, type ActionTrigger } from "./settings";
 import { startSleepCheck } from "./sleep";
 import { startOneShotWatch } from "./sprite";
-import { testAction, testPack } from "./test-pack";
+import { testAction, testPack } from "../tests/support/test-pack";
 import { jitteredDelay, startTriggerScheduler } from "./triggers";
 
 beforeEach(() => localStorage.clear());
@@ -18,8 +18,8 @@ const MINUTE = 60000;
 function setUp(actions: { id: string; trigger?: Partial<ActionTrigger>; playback?: "loop" | "one-shot" }[], pack?: Partial<LoadedPack>) {
   localStorage.setItem(LAST_PACK_PATH_KEY, "/a.zip");
   const clock = new FakeClock();
-  const host = new FakeShell();
-  const controller = new PlayerController({ clock, shell: host.shell });
+  installFakeHost();
+  const controller = new PlayerController({ clock });
   const started = clock.now();
   controller.pack = testPack({ custom_actions: actions.map(({ id, playback }) => testAction(id, playback ?? "one-shot", 1000)), ...pack });
   controller.settings = {

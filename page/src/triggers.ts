@@ -1,5 +1,6 @@
 // Custom actions that play by themselves: once per idle period, or again and again at random intervals.
 import type { PlayerController } from "./controller";
+import { isPaused } from "./desktop";
 import type { CustomAction } from "./pack";
 import { MINUTE_MS, TICK_MS } from "./sleep";
 
@@ -16,6 +17,7 @@ function pick<T>(items: T[], random: () => number): T {
 export function triggerTick(controller: PlayerController): void {
   const { pack, clock } = controller;
   if (!pack || controller.panelOpen || controller.isDragging || controller.isWandering || controller.activeAction) return;
+  if (controller.isHidden || isPaused(controller)) return;
   const now = clock.now();
   const idle = now - controller.lastActivityAt;
   const random = () => clock.random();

@@ -1,9 +1,9 @@
 import { beforeEach, describe, expect, test } from "vitest";
 import { PlayerController } from "./controller";
-import { FakeClock } from "./fake-clock";
-import { FakeShell, monitor } from "./fake-shell";
+import { FakeClock } from "../tests/support/fake-clock";
+import { installFakeHost, monitor } from "../tests/support/fake-host";
 import { LAST_PACK_PATH_KEY } from "./settings";
-import { testPack } from "./test-pack";
+import { testPack } from "../tests/support/test-pack";
 import { startWanderLoop, wanderDuration } from "./wander";
 
 beforeEach(() => localStorage.clear());
@@ -12,9 +12,9 @@ beforeEach(() => localStorage.clear());
 function setUp(position = { x: 848, y: 428 }) {
   localStorage.setItem(LAST_PACK_PATH_KEY, "/a.zip");
   const clock = new FakeClock();
-  const host = new FakeShell();
-  host.position = position;
-  const controller = new PlayerController({ clock, shell: host.shell });
+  const host = installFakeHost();
+  Object.assign(host.window, position);
+  const controller = new PlayerController({ clock });
   controller.pack = testPack();
   const moves: { start: number; end?: number }[] = [];
   controller.subscribe((field) => {
@@ -89,7 +89,7 @@ describe("wander moves", () => {
 
   test("targets stay on the monitor that holds the window", async () => {
     const { clock, host } = setUp({ x: 2500, y: 100 });
-    host.scale = 2;
+    host.window.scale = 2;
     host.monitors = [monitor(0, 0, 1920, 1080), monitor(1920, 0, 2560, 1440, 2)];
     for (const r of [0, 0.999]) {
       clock.scriptRandom(0, r, r);
@@ -126,11 +126,11 @@ describe("wander moves", () => {
 
   test("a failed step ends the move and the loop carries on", async () => {
     const { clock, host, controller, moves } = setUp();
-    host.failing.set("window.set_position", "gone");
+    host.failing["window.set_position"] = "gone";
     clock.scriptRandom(0);
     await clock.advance(4500);
     expect(controller.isWandering).toBe(false);
-    host.failing.clear();
+    host.failing = {};
     clock.scriptRandom(0);
     await clock.advance(4500);
     expect(moves).toHaveLength(2);

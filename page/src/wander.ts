@@ -2,6 +2,7 @@
 // the same time whatever its length, driven by a monotonic clock rather than by its step count.
 import { sleepFor, type TimerId } from "./clock";
 import type { PlayerController } from "./controller";
+import { isPaused } from "./desktop";
 import { COMPACT_SIZE, findMonitorAt, logicalBounds, monitorList, roundHalfUp } from "./layout";
 
 export const WANDER_POLL_MS = 500;
@@ -19,7 +20,9 @@ export function canWander(controller: PlayerController): boolean {
     !controller.panelOpen &&
     !controller.isDragging &&
     !controller.isAsleep &&
-    controller.activeAction === null
+    controller.activeAction === null &&
+    !controller.isHidden &&
+    !isPaused(controller)
   );
 }
 
@@ -39,6 +42,8 @@ export function easeInOut(p: number): number {
 // Rejects when a window-shell call fails; `isWandering` is false again whenever it returns.
 export async function wanderMove(controller: PlayerController, isStopped: () => boolean): Promise<void> {
   const { petWindow } = controller.shell;
+  // Someone else placed the window meanwhile (a recall, a monitor change): this glide is over.
+  const relocations = controller.relocations;
   const corner = await petWindow.outerPosition();
   const monitors = await monitorList(controller.shell);
   const scale = await petWindow.scaleFactor();
@@ -61,7 +66,7 @@ export async function wanderMove(controller: PlayerController, isStopped: () => 
   controller.isWandering = true;
   const t0 = controller.clock.monotonic();
   try {
-    while (!isStopped() && canWander(controller)) {
+    while (!isStopped() && canWander(controller) && controller.relocations === relocations) {
       const p = Math.min(1, (controller.clock.monotonic() - t0) / duration);
       const e = easeInOut(p);
       await petWindow.setPosition(

@@ -7,6 +7,6 @@ namespace pelu::app {
 
 inline constexpr std::string_view APPLICATION_ID = "com.pelu.PetPlayer";
 inline constexpr std::string_view PRODUCT_NAME = "Pelu Pet Player";
-inline constexpr std::string_view VERSION = "0.2.2";
+inline constexpr std::string_view VERSION = PELU_VERSION;  // the CMake project version
 
 }  // namespace pelu::app

@@ -6,7 +6,7 @@
 namespace pelu::app {
 
 shell::Permissions page_permissions() {
-  static constexpr std::array<std::string_view, 15> ALLOWED = {
+  static constexpr std::array<std::string_view, 23> ALLOWED = {
       // the default set: reading the own window, events, the application's identity
       "window.label",
       "window.outer_position",
@@ -24,6 +24,16 @@ shell::Permissions page_permissions() {
       "window.start_dragging",
       "window.close",
       "dialog.open",
+      // added: whether the profile keeps the page's settings, so the page never writes over unread ones
+      "app.profile_usable",
+      // added: the status-area menu and what it offers (hiding, recall, click-through, starting at login)
+      "window.show",
+      "window.hide",
+      "window.set_click_through",
+      "window.cursor_position",
+      "app.set_status_menu",
+      "app.autostart",
+      "app.set_autostart",
   };
   return {ALLOWED};
 }

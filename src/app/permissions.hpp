@@ -1,4 +1,4 @@
-// What the page of the pet window may call: the shell's default set and the five operations it needs.
+// What the page of the pet window may call: the shell's default set and the operations it adds.
 #pragma once
 
 #include "shell/operations.hpp"

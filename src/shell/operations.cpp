@@ -7,8 +7,12 @@ namespace pelu::shell {
 namespace {
 
 // Known so that a page asking for them is told "not allowed" rather than "unknown".
-constexpr std::array<std::string_view, 44> SHELL_OPERATIONS = {
+constexpr std::array<std::string_view, 50> SHELL_OPERATIONS = {
+    "app.autostart",
     "app.name",
+    "app.profile_usable",
+    "app.set_autostart",
+    "app.set_status_menu",
     "app.version",
     "dialog.ask",
     "dialog.confirm",
@@ -23,6 +27,7 @@ constexpr std::array<std::string_view, 44> SHELL_OPERATIONS = {
     "window.center",
     "window.close",
     "window.create",
+    "window.cursor_position",
     "window.destroy",
     "window.hide",
     "window.inner_size",
@@ -35,6 +40,7 @@ constexpr std::array<std::string_view, 44> SHELL_OPERATIONS = {
     "window.scale_factor",
     "window.set_always_on_bottom",
     "window.set_always_on_top",
+    "window.set_click_through",
     "window.set_cursor_icon",
     "window.set_decorations",
     "window.set_focus",

@@ -1,18 +1,22 @@
-// Input the web view must leave to the page: no menu of its own, no zoom by keys or wheel.
+// Input the web view must leave to the page: no menu of its own, no zoom by keys or wheel; and the
+// keyboard focus in the page from the start.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import {
-  center, geometry, keyboard, pointer, sleep, startStillPetDesktop, viewableTopLevels, waitFor,
+  center, geometry, keyboard, LAST_PACK_PATH_KEY, makeHome, pointer, removeHome, requiredEnv, seedLocalStorage,
+  settledGeometry, sleep, startStillPetDesktop, TITLE, viewableTopLevels, waitFor, waitForWindow,
 } from './lib/index.mjs';
 
 let desktop;
 let app;
 let stop;
 
+const active = () => Number(execFileSync('xdotool', ['getactivewindow'], { env: desktop.env, encoding: 'utf8' }));
+
 before(async () => {
   ({ desktop, app, stop } = await startStillPetDesktop());
-  const active = () => Number(execFileSync('xdotool', ['getactivewindow'], { env: desktop.env, encoding: 'utf8' }));
   await waitFor('the pet window to have the focus', () => active() === app.windowId);
 });
 
@@ -61,6 +65,35 @@ test('zoom keys and Ctrl+wheel reach the page and leave the zoom alone', async (
       assert.ok(noted.some((e) => e.type === expected.type && (expected.key === undefined || e.key === expected.key)),
         `the page saw ${JSON.stringify(noted)}`);
       assert.equal(await app.run('return innerWidth'), width);
+    });
+  }
+});
+
+// The program users run, beside the still pet: a start, with no click, takes the keyboard. Tab goes to
+// the first control of the open panel, its collapse button, and Return presses it.
+test('the page has the keyboard focus from the start: Tab and Return reach the panel\'s first control', async (t) => {
+  const starts = [
+    { name: 'a first start', items: null },
+    { name: 'a start whose stored pack has moved', items: (home) => ({ [LAST_PACK_PATH_KEY]: join(home, 'moved.pelupack.zip') }) },
+  ];
+  for (const { name, items } of starts) {
+    await t.test(name, async () => {
+      const home = makeHome();
+      let program;
+      try {
+        if (items) await seedLocalStorage({ desktop, binary: requiredEnv('PELU_APP_AUTOMATION'), home, items: items(home) });
+        const env = { ...desktop.env, HOME: home, XDG_DATA_HOME: join(home, '.local/share') };
+        program = spawn(requiredEnv('PELU_APP'), [], { env, stdio: 'ignore' });
+        const id = await waitForWindow(desktop.env, { name: `^${TITLE}$`, pid: program.pid });
+        await waitFor('the open panel', async () => (await settledGeometry(desktop.env, id)).height === 420);
+        assert.equal(active(), id);
+        await keyboard.press(desktop.env, 'Tab');
+        await keyboard.press(desktop.env, 'Return');
+        await waitFor('the panel to collapse', async () => (await settledGeometry(desktop.env, id)).height === 224);
+      } finally {
+        program?.kill();
+        removeHome(home);
+      }
     });
   }
 });

@@ -33,10 +33,10 @@ test('a second start beside a running one is a second, independent program with 
   const second = await start(home);
   assert.notEqual(second.pid, first.pid);
   assert.notEqual(second.windowId, first.windowId);
-  for (const app of [first, second]) assert.deepEqual(await identity(app), ['Pelu Pet Player', '0.2.2']);
+  for (const app of [first, second]) assert.deepEqual(await identity(app), ['Pelu Pet Player', requiredEnv('PELU_VERSION')]);
   assert.equal(await second.closeWindow(), 0);
   assert.equal(first.exited(), false);
-  assert.deepEqual(await identity(first), ['Pelu Pet Player', '0.2.2']);
+  assert.deepEqual(await identity(first), ['Pelu Pet Player', requiredEnv('PELU_VERSION')]);
   assert.equal(await first.closeWindow(), 0);
 });
 

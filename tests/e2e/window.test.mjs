@@ -1,8 +1,9 @@
 // The pet window as the window manager sees it, and the page's permission table.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import {
   findWindows, geometry, netWmState, property, requiredEnv, SCREEN, settledGeometry, sleep,
@@ -130,7 +131,7 @@ const REFUSED = [
   ['window.set_always_on_top', { alwaysOnTop: false }],
   ['window.set_decorations', { decorations: true }],
   ['window.minimize', {}],
-  ['window.hide', {}],
+  ['window.set_fullscreen', { fullscreen: true }],
   ['dialog.message', { message: 'hello', title: 'hello' }],
   ['webview.create', { label: 'second', url: 'https://example.com/' }],
 ];
@@ -175,6 +176,17 @@ test('unknown commands are refused, unlike operations the table leaves out', asy
       assert.equal(reply.ok, false);
       assert.ok(reply.error.includes(cmd), `"${reply.error}" does not name ${cmd}`);
       assert.notEqual(textForm(reply.error, cmd), refusedForm);
+    });
+  }
+});
+
+// The fake host of the page's tests is held to the same table.
+const FAILURES = JSON.parse(readFileSync(join(dirname(fileURLToPath(import.meta.url)), '../bridge/failures.json'), 'utf8'));
+
+test('failures carry exactly the texts the page\'s fake host gives', async (t) => {
+  for (const { name, cmd, args, error } of FAILURES) {
+    await t.test(name, async () => {
+      assert.deepEqual(await app.invoke(cmd, args), { ok: false, error });
     });
   }
 });

@@ -28,16 +28,25 @@ TEST(PagePermissions, RouteEachCommand) {
       {"window.unlisten", Route::operation},
       {"app.name", Route::operation},
       {"app.version", Route::operation},
-      // the five added ones
+      // the added ones
       {"window.set_size", Route::operation},
       {"window.set_position", Route::operation},
       {"window.start_dragging", Route::operation},
       {"window.close", Route::operation},
       {"dialog.open", Route::operation},
+      {"app.profile_usable", Route::operation},
+      // added for the status-area menu
+      {"window.show", Route::operation},
+      {"window.hide", Route::operation},
+      {"window.set_click_through", Route::operation},
+      {"window.cursor_position", Route::operation},
+      {"app.set_status_menu", Route::operation},
+      {"app.autostart", Route::operation},
+      {"app.set_autostart", Route::operation},
       // known to the shell, outside the permissions
       {"window.set_always_on_top", Route::refused},
       {"window.minimize", Route::refused},
-      {"window.hide", Route::refused},
+      {"window.set_ignore_cursor_events", Route::refused},
       {"window.set_decorations", Route::refused},
       {"window.set_resizable", Route::refused},
       {"window.set_skip_taskbar", Route::refused},

@@ -1,12 +1,13 @@
 import { ChoiceList } from "../choice-list/ChoiceList";
 import type { PlayerController } from "../controller";
+import { setAutostart } from "../desktop";
 import type { LoadedPack } from "../pack";
 import type { PlayerSettings } from "../settings";
 import { SLEEP_AFTER_OPTIONS } from "./choices";
 import { CustomActionRow } from "./CustomActionRow";
 import { closePanel } from "./closePanel";
 
-type SwitchSetting = "wander" | "sleeping" | "useWalking" | "useDragging";
+type SwitchSetting = "wander" | "sleeping" | "useWalking" | "useDragging" | "paused";
 
 interface SwitchRowProps {
   controller: PlayerController;
@@ -30,6 +31,25 @@ function SwitchRow({ controller, setting, title, note, missingSheetNote, hasShee
         checked={hasSheet && controller.settings[setting]}
         disabled={!hasSheet}
         onChange={(event) => controller.updateSettings({ [setting]: event.currentTarget.checked } as Partial<PlayerSettings>)}
+      />
+    </label>
+  );
+}
+
+// Shown only where the host can make the entry; its state is the entry's existence, read afresh
+// whenever the panel opens.
+function AutostartRow({ controller }: { controller: PlayerController }) {
+  if (controller.autostart === null) return null;
+  return (
+    <label class="setting-row">
+      <span>
+        <strong>登入時自動啟動</strong>
+        <small>登入桌面後自動開啟 Pelu Pet Player</small>
+      </span>
+      <input
+        type="checkbox"
+        checked={controller.autostart}
+        onChange={(event) => void setAutostart(controller, event.currentTarget.checked)}
       />
     </label>
   );
@@ -103,6 +123,8 @@ export function SettingsForm({ controller, pack }: { controller: PlayerControlle
           missingSheetNote="沒有 dragging.png，抓起時使用 idle"
           hasSheet={pack.dragging !== null}
         />
+        <SwitchRow controller={controller} setting="paused" title="暫停活動" note="不漫步、不自動播放、不睡著，直到取消" />
+        <AutostartRow controller={controller} />
         {pack.custom_actions.length > 0 && (
           <div class="custom-action-settings">
             <div class="custom-action-heading">

@@ -1,7 +1,8 @@
 import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { PlayerController, type PlayerShell } from "../controller";
+import { installFakeHost } from "../../tests/support/fake-host";
+import { PlayerController } from "../controller";
 import type { LoadedPack } from "../pack";
 import { SETTINGS_KEY, type PlayerSettings } from "../settings";
 import { SettingsPanel } from "./SettingsPanel";
@@ -23,16 +24,11 @@ function packWith(change: Partial<LoadedPack> = {}): LoadedPack {
   };
 }
 
-const shell: PlayerShell = {
-  invoke: () => Promise.reject("no host"),
-  openFile: vi.fn(() => Promise.resolve(null)),
-  petWindow: {} as PlayerShell["petWindow"],
-};
-
 let root: HTMLElement;
 
 beforeEach(() => {
   localStorage.clear();
+  installFakeHost();
   root = document.createElement("div");
   document.body.append(root);
 });
@@ -44,7 +40,7 @@ afterEach(() => {
 
 function mount(pack: LoadedPack | null, stored: Partial<PlayerSettings> = {}) {
   localStorage.setItem(SETTINGS_KEY, JSON.stringify(stored));
-  const controller = new PlayerController({ shell });
+  const controller = new PlayerController();
   controller.pack = pack;
   const draw = () => render(<SettingsPanel controller={controller} />, root);
   controller.subscribe(draw);
@@ -82,6 +78,7 @@ describe("SettingsPanel", () => {
       "div.speed-setting",
       "label.setting-row",
       "div.setting-row sub-setting",
+      "label.setting-row",
       "label.setting-row",
       "label.setting-row",
       "div.custom-action-settings",
@@ -152,5 +149,31 @@ describe("SettingsPanel", () => {
     act(() => button.click());
     expect(controller.panelOpen).toBe(false);
     expect(controller.activeAction).toBeNull();
+  });
+
+  it("the pause switch shows and changes the stored pause", () => {
+    const controller = mount(packWith(), { paused: true });
+    const box = rowTitled("暫停活動").querySelector("input")!;
+    expect(box.checked).toBe(true);
+    act(() => box.click());
+    expect(controller.settings.paused).toBe(false);
+  });
+
+  it("the autostart switch: absent without a host that offers it, else the entry's state, and it writes the entry", async () => {
+    const host = installFakeHost();
+    const controller = mount(packWith());
+    expect(root.textContent).not.toContain("登入時自動啟動");
+    await act(() => {
+      controller.autostart = false;
+    });
+    const box = rowTitled("登入時自動啟動").querySelector("input")!;
+    expect(box.checked).toBe(false);
+    await act(async () => {
+      box.click();
+      await new Promise((resolve) => setTimeout(resolve));
+    });
+    expect(host.argsOf("app.set_autostart")).toEqual([{ enabled: true }]);
+    expect(controller.autostart).toBe(true);
+    expect(rowTitled("登入時自動啟動").querySelector("input")!.checked).toBe(true);
   });
 });

@@ -14,6 +14,8 @@ function EmptyState({ controller }: { controller: PlayerController }) {
   );
 }
 
+export const STORAGE_UNUSABLE_NOTE = "設定資料夾無法讀寫，這次的設定不會保存。";
+
 // The heading and body of the panel; the surrounding section and what follows it are the player's.
 export function SettingsPanel({ controller }: { controller: PlayerController }) {
   const { pack } = controller;
@@ -34,6 +36,11 @@ export function SettingsPanel({ controller }: { controller: PlayerController }) 
           ×
         </button>
       </header>
+      {controller.storageUnusable && (
+        <p class="storage-note" role="status">
+          {STORAGE_UNUSABLE_NOTE}
+        </p>
+      )}
       {pack ? <SettingsForm controller={controller} pack={pack} /> : <EmptyState controller={controller} />}
     </>
   );

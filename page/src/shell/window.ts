@@ -22,6 +22,19 @@ export interface Monitor {
 
 export type MovedHandler = (position: PhysicalPosition) => void;
 
+// A subscription to one of the window's events; resolves with the function that ends it.
+async function listen<P>(event: string, handler: (payload: P) => void): Promise<() => Promise<void>> {
+  const id = await invoke<number>("window.listen", { event });
+  const stopEvents = onShellEvent(event, (payload) => {
+    const received = payload as P & { id: number };
+    if (received.id === id) handler(received);
+  });
+  return async () => {
+    stopEvents();
+    await invoke<null>("window.unlisten", { id });
+  };
+}
+
 export const petWindow = {
   label: () => invoke<string>("window.label"),
   outerPosition: () => invoke<PhysicalPosition>("window.outer_position"),
@@ -33,17 +46,17 @@ export const petWindow = {
   setPosition: (x: number, y: number) => invoke<null>("window.set_position", { x, y }),
   startDragging: () => invoke<null>("window.start_dragging"),
   close: () => invoke<null>("window.close"),
+  // Newer than the base contract: an older host answers unknown-command (or refuses the event).
+  show: () => invoke<null>("window.show"),
+  hide: () => invoke<null>("window.hide"),
+  setClickThrough: (enabled: boolean) => invoke<null>("window.set_click_through", { enabled }),
+  cursorPosition: () => invoke<PhysicalPosition>("window.cursor_position"),
 
-  // Resolves with the function that ends the subscription.
-  async onMoved(handler: MovedHandler): Promise<() => Promise<void>> {
-    const id = await invoke<number>("window.listen", { event: "moved" });
-    const stopEvents = onShellEvent("moved", (payload) => {
-      const moved = payload as { id: number; x: number; y: number };
-      if (moved.id === id) handler({ x: moved.x, y: moved.y });
-    });
-    return async () => {
-      stopEvents();
-      await invoke<null>("window.unlisten", { id });
-    };
-  },
+  onMoved: (handler: MovedHandler) =>
+    listen<{ x: number; y: number }>("moved", (moved) => handler({ x: moved.x, y: moved.y })),
+  onMonitorsChanged: (handler: () => void) => listen("monitors_changed", () => handler()),
+  // Whether a full-screen window other than the pet is active on the pet's monitor; heard once at
+  // once and then on every change.
+  onFullScreen: (handler: (active: boolean) => void) =>
+    listen<{ active: boolean }>("full_screen", (event) => handler(event.active === true)),
 };

@@ -3,7 +3,7 @@
 import { readFile } from "node:fs/promises";
 import { extname, join, normalize, resolve } from "node:path";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
-import { installFakeHost, type FakeCall, type FakeHostApi, type FakeHostConfig } from "./fake-host";
+import { installFakeHost, type FakeCall, type FakeHostApi, type FakeHostConfig } from "../support/fake-host";
 
 export const PAGE_ORIGIN = "http://pelu.test";
 export const PAGE_URL = `${PAGE_ORIGIN}/index.html`;

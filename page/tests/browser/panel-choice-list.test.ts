@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import { launchChromium } from "./chromium";
-import { action, pack } from "./fixtures";
+import { testAction, testPack } from "../support/test-pack";
 import { openPanel, storedSettings } from "./panel-rig";
 
 let browser: Browser;
@@ -13,7 +13,7 @@ afterAll(async () => {
   await browser?.close();
 });
 
-const twoActions = pack({ custom_actions: [action("a", "loop", 1200), action("b", "loop", 1200)] });
+const twoActions = testPack({ custom_actions: [testAction("a", "loop", 1200), testAction("b", "loop", 1200)] });
 
 // Keeps a live count of the listeners on the document and the window, by type and phase.
 function countListeners(): void {

@@ -3,8 +3,7 @@
 import type { Browser, Page } from "playwright-core";
 import type { LoadedPack } from "../../src/pack";
 import { openPlayer, type Player } from "./chromium";
-import type { FakeReply } from "./fake-host";
-import { loads } from "./fixtures";
+import { loads, type FakeReply } from "../support/fake-host";
 
 export const SETTINGS_KEY = "pelu-pet-player.settings.v1";
 export const LAST_PACK_KEY = "pelu-pet-player.last-pack-path";
@@ -18,6 +17,8 @@ export const DEFAULTS = {
   useWalking: true,
   useDragging: true,
   actionTriggers: {},
+  paused: false,
+  hideOnFullScreen: false,
 };
 
 export interface PanelOptions {

@@ -1,7 +1,8 @@
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import { launchChromium, openPlayer } from "./chromium";
-import { action, loads, pack, sheet } from "./fixtures";
+import { loads } from "../support/fake-host";
+import { sheet, testAction, testPack } from "../support/test-pack";
 import { actionRow, DEFAULTS, openPanel, storedSettings } from "./panel-rig";
 
 let browser: Browser;
@@ -13,7 +14,7 @@ afterAll(async () => {
   await browser?.close();
 });
 
-const onePack = pack({ custom_actions: [action("a", "loop", 1200)] });
+const onePack = testPack({ custom_actions: [testAction("a", "loop", 1200)] });
 const TRIGGER_OFF = { onClick: false, idleAfterMinutes: 0, randomEveryMinutes: 0 };
 
 async function choose(page: Page, list: string, option: string) {
@@ -81,7 +82,7 @@ describe("settings panel", () => {
   });
 
   test("rows for missing sheets are dimmed and inert, and the stored switches come back with a full pack", async () => {
-    const bare = pack({ sleeping: null, walking: null, dragging: null, custom_actions: [action("a", "loop", 1200)] });
+    const bare = testPack({ sleeping: null, walking: null, dragging: null, custom_actions: [testAction("a", "loop", 1200)] });
     const full = "/packs/full.pelupack.zip";
     const player = await openPanel(browser, bare, { packs: { [full]: loads(onePack) }, dialog: [{ value: full }] });
     const { page } = player;
@@ -109,8 +110,8 @@ describe("settings panel", () => {
   });
 
   test("play switches between actions and stop ends the one shown; a one-shot ends by itself", async () => {
-    const actions = [action("a", "loop", 1200), action("b", "loop", 1200), action("c", "one-shot", 400)];
-    const player = await openPanel(browser, pack({ custom_actions: actions }));
+    const actions = [testAction("a", "loop", 1200), testAction("b", "loop", 1200), testAction("c", "one-shot", 400)];
+    const player = await openPanel(browser, testPack({ custom_actions: actions }));
     const { page } = player;
     const buttons = () => page.locator(".action-play-button").allTextContents();
 
@@ -153,35 +154,45 @@ describe("settings panel", () => {
     await player.close();
   });
 
-  test("long names are cut with an ellipsis and never push the play button or the panel wider", async () => {
-    const long = "一個名字非常非常非常長的角色包名稱";
-    const longAction = { ...action("a", "loop", 1200), display_name: "一個名字很長很長很長很長很長的自訂動作" };
-    const player = await openPanel(browser, pack({ display_name: long, custom_actions: [longAction] }));
+  // 64 characters are the most a pack may give a name; letters without a space cannot wrap anywhere.
+  const longNames = [
+    { name: "64 Chinese characters", text: "長".repeat(64) },
+    { name: "64 letters without a space", text: "W".repeat(64) },
+  ];
+  test.each(longNames)("a name of $name is cut with an ellipsis and every control of its row stays inside", async ({ text }) => {
+    const longAction = { ...testAction("a", "loop", 1200), display_name: text };
+    const player = await openPanel(browser, testPack({ display_name: text, custom_actions: [longAction] }));
     const { page } = player;
     const title = await page.locator(".panel-heading").evaluate((heading) => {
       const h1 = heading.querySelector("h1")!;
       const collapse = heading.querySelector(".icon-button")!;
       return {
-        text: h1.textContent,
         narrow: h1.getBoundingClientRect().width <= 190,
         clear: h1.getBoundingClientRect().right <= collapse.getBoundingClientRect().left,
         cut: h1.scrollWidth > h1.clientWidth,
         overflow: getComputedStyle(h1).textOverflow,
       };
     });
-    expect(title).toEqual({ text: long, narrow: true, clear: true, cut: true, overflow: "ellipsis" });
+    expect(title).toEqual({ narrow: true, clear: true, cut: true, overflow: "ellipsis" });
 
-    const line = await actionRow(page, longAction.display_name).evaluate((row) => {
+    const row = await actionRow(page, text).evaluate((row) => {
       const name = row.querySelector("strong")!;
-      const button = row.querySelector(".action-play-button")!;
+      const play = row.querySelector(".action-play-button")!;
+      const panel = row.closest(".panel")!.getBoundingClientRect();
+      // Inside the panel's border and padding, which is inside the 260 px window.
+      const inner = { left: panel.left + 15, right: panel.right - 15 };
+      const outside = [...row.querySelectorAll("button, input")]
+        .map((control) => ({ control, box: control.getBoundingClientRect() }))
+        .filter(({ box }) => box.left < inner.left || box.right > inner.right || box.right > window.innerWidth)
+        .map(({ control, box }) => `${control.getAttribute("aria-label") ?? control.textContent} at ${box.left}–${box.right}`);
       return {
         cut: name.scrollWidth > name.clientWidth,
         overflow: getComputedStyle(name).textOverflow,
-        clear: name.getBoundingClientRect().right <= button.getBoundingClientRect().left,
-        buttonInside: button.getBoundingClientRect().right <= row.getBoundingClientRect().right,
+        clear: name.getBoundingClientRect().right <= play.getBoundingClientRect().left,
+        outside,
       };
     });
-    expect(line).toEqual({ cut: true, overflow: "ellipsis", clear: true, buttonInside: true });
+    expect(row).toEqual({ cut: true, overflow: "ellipsis", clear: true, outside: [] });
     const panel = await page.locator("section.panel").evaluate((element) => element.scrollWidth <= element.clientWidth);
     expect(panel).toBe(true);
     await player.close();
@@ -191,7 +202,7 @@ describe("settings panel", () => {
     const chosen = "/packs/chosen.pelupack.zip";
     const player = await openPlayer(
       browser,
-      { packs: { [chosen]: loads(pack({ idle: sheet("chosen") })) }, dialog: [{ value: chosen }] },
+      { packs: { [chosen]: loads(testPack({ idle: sheet("chosen") })) }, dialog: [{ value: chosen }] },
       { viewport: { width: 260, height: 420 } },
     );
     const { page } = player;

@@ -1,8 +1,8 @@
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import { launchChromium, openPlayer, type OpenOptions } from "./chromium";
-import type { FakeHostConfig } from "./fake-host";
-import { action, fails, loads, pack } from "./fixtures";
+import { fails, loads, type FakeHostConfig } from "../support/fake-host";
+import { testAction, testPack } from "../support/test-pack";
 
 const LAST_PACK = "pelu-pet-player.last-pack-path";
 const SETTINGS = "pelu-pet-player.settings.v1";
@@ -19,14 +19,15 @@ afterAll(async () => {
 const withPack = (settings: object = { wander: false }, extra: Partial<FakeHostConfig> = {}): FakeHostConfig => ({
   storage: { [LAST_PACK]: "/p.zip", [SETTINGS]: JSON.stringify(settings) },
   packs: {
-    "/p.zip": loads(pack({ custom_actions: [action("wave", "one-shot", 1000), action("spin", "loop", 2000)] })),
+    "/p.zip": loads(testPack({ custom_actions: [testAction("wave", "one-shot", 1000), testAction("spin", "loop", 2000)] })),
   },
   ...extra,
 });
 
 async function start(config: FakeHostConfig, options: OpenOptions = {}) {
   const player = await openPlayer(browser, config, { clockAt: START, ...options });
-  await player.page.locator(".sprite").waitFor();
+  // Attached, not visible: without a pack the open panel takes the stage's place.
+  await player.page.locator(".sprite").waitFor({ state: "attached" });
   return player;
 }
 
@@ -44,7 +45,7 @@ describe("importing", () => {
     const player = await start(
       {
         dialog,
-        packs: { "/chosen.zip": loads(pack()), "/broken.zip": fails("manifest.json 缺少欄位：display_name") },
+        packs: { "/chosen.zip": loads(testPack()), "/broken.zip": fails("manifest.json 缺少欄位：display_name") },
       },
       { viewport: { width: 260, height: 420 } },
     );
@@ -208,6 +209,22 @@ describe("frames", () => {
     await page.clock.runFor(1000);
     expect(await spriteClass(page)).toBe("sprite sprite-idle");
     expect(await frameAt(page, 0)).toBe(cell(0, 0));
+    await player.close();
+  });
+});
+
+describe("hidden from the status-area menu", () => {
+  test("the stepped animation stands still while hidden and runs again when shown", async () => {
+    const player = await start(withPack());
+    const { page } = player;
+    const playState = () => page.locator(".sprite").evaluate((el) => getComputedStyle(el).animationPlayState);
+    expect(await playState()).toMatch(/^running(, running)*$/);
+    await page.evaluate(() => (window as any).__peluShellEvent("menu", { item: "toggle_visible" }));
+    await expect.poll(playState).toMatch(/^paused(, paused)*$/);
+    // This host has no window.hide: the page asked, was refused, and goes on.
+    expect((await player.calls("window.hide")).length).toBe(1);
+    await page.evaluate(() => (window as any).__peluShellEvent("menu", { item: "toggle_visible" }));
+    await expect.poll(playState).toMatch(/^running(, running)*$/);
     await player.close();
   });
 });

@@ -39,6 +39,13 @@ struct PendingRequest {
   ~PendingRequest();
 };
 
+// The window's part in the desktop: status-area menu, hiding, click-through, monitor and full-screen
+// watching (desktop.cpp); made on the first request that needs it.
+struct Desktop;
+struct DesktopDeleter {
+  void operator()(Desktop* desktop) const;
+};
+
 struct Window {
   const WindowConfig* config = nullptr;
   GtkWindow* window = nullptr;
@@ -51,6 +58,7 @@ struct Window {
   std::deque<PendingRequest> queue;
   bool busy = false;  // a request is waiting for an asynchronous answer, e.g. the file dialog
   App::Backend* backend = nullptr;
+  std::unique_ptr<Desktop, DesktopDeleter> desktop;
 };
 
 }  // namespace gtk
@@ -60,6 +68,7 @@ struct App::Backend {
   Dispatcher dispatcher;
   Config config;
   WebKitWebContext* context = nullptr;
+  bool profile_usable = true;  // whether the page's local storage can be read and written (at start)
   std::vector<std::unique_ptr<gtk::Window>> windows;
   int open_windows = 0;
 };
@@ -86,6 +95,12 @@ void resume_requests(Window& window);
 // Shell operations of one window; the dialog answers later, through finish_request.
 Reply window_operation(Window& window, std::string_view command, const Value& args);
 void open_file_dialog(Window& window, PendingRequest request);
+
+// The desktop's operations (status menu, show and hide, click-through, pointer, autostart); nullopt for
+// any other command. Its events: a subscription id for "monitors_changed" or "full_screen", else nullopt.
+std::optional<Reply> desktop_operation(Window& window, std::string_view command, const Value& args);
+std::optional<int> desktop_listen(Window& window, std::string_view event);
+void desktop_unlisten(Window& window, int id);
 
 // Programmatic sizes pin min = max: a window GTK may not resize would grow but never shrink.
 void pin_size(Window& window, int width, int height);

@@ -3,11 +3,14 @@
 #include <string_view>
 
 #include "shell/gtk/backend.hpp"
+#include "shell/profile.hpp"
 
 namespace pelu::shell::gtk {
 namespace {
 
 constexpr std::string_view ORIGIN = "pelu://app/";
+// Where this WebKit keeps the local storage of pelu://app (origin scheme_host_port) in the data folder.
+constexpr const char* LOCAL_STORAGE_FILE = "localstorage/pelu_app_0.localstorage";
 
 void fail_request(WebKitURISchemeRequest* request, const std::string& text) {
   GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text.c_str());
@@ -49,6 +52,9 @@ std::expected<WebKitWebContext*, std::string> create_web_context(App::Backend& b
   char* root = g_build_filename(g_get_user_data_dir(), backend.config.identity.identifier.c_str(), nullptr);
   char* data = g_build_filename(root, "data", nullptr);
   char* cache = g_build_filename(root, "cache", nullptr);
+  char* storage = g_build_filename(data, LOCAL_STORAGE_FILE, nullptr);
+  backend.profile_usable = storage_usable(storage);
+  g_free(storage);
   WebKitWebsiteDataManager* profile =
       webkit_website_data_manager_new("base-data-directory", data, "base-cache-directory", cache, nullptr);
   g_free(cache);

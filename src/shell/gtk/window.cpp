@@ -135,6 +135,8 @@ void open_window(App::Backend& backend, const WindowConfig& config) {
   if (config.centred) gtk_window_set_position(window.window, GTK_WIN_POS_CENTER);
 
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(window.view));
+  // The page has the keyboard from the start, rather than only once a Tab or a click has moved it there.
+  gtk_widget_grab_focus(GTK_WIDGET(window.view));
   g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), &window);
   g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), &window);
   ++backend.open_windows;

@@ -47,7 +47,12 @@ Value primary_monitor(GtkWindow* window) {
 Value outer_position(GtkWindow* window) {
   int x = 0;
   int y = 0;
-  if (GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window))) gdk_window_get_root_origin(surface, &x, &y);
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  // A hidden window is where it will map again, which only GTK knows.
+  if (surface && gtk_widget_get_mapped(GTK_WIDGET(window)))
+    gdk_window_get_root_origin(surface, &x, &y);
+  else
+    gtk_window_get_position(window, &x, &y);
   const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
   return point(x * scale, y * scale);
 }
@@ -98,16 +103,22 @@ Reply start_dragging(Window& window) {
 
 Reply listen(Window& window, std::string_view command, const Value& args) {
   auto event = string_argument(args, command, "event");
-  if (!event || *event != "moved") return std::unexpected(invalid_argument_text(command, "event", "\"moved\""));
-  const int id = window.next_subscription++;
-  window.moved_subscriptions.push_back(id);
-  return id;
+  if (event && *event == "moved") {
+    const int id = window.next_subscription++;
+    window.moved_subscriptions.push_back(id);
+    return id;
+  }
+  if (event)
+    if (auto id = desktop_listen(window, *event)) return *id;
+  return std::unexpected(
+      invalid_argument_text(command, "event", "\"moved\"、\"monitors_changed\" 或 \"full_screen\""));
 }
 
 Reply unlisten(Window& window, std::string_view command, const Value& args) {
   auto id = number_argument(args, command, "id");
   if (!id) return std::unexpected(id.error());
   std::erase(window.moved_subscriptions, static_cast<int>(*id));
+  desktop_unlisten(window, static_cast<int>(*id));
   return nullptr;
 }
 
@@ -151,6 +162,8 @@ Reply window_operation(Window& window, std::string_view command, const Value& ar
   if (command == "window.unlisten") return unlisten(window, command, args);
   if (command == "app.name") return Value(identity.product_name);
   if (command == "app.version") return Value(identity.version);
+  if (command == "app.profile_usable") return window.backend->profile_usable;
+  if (auto reply = desktop_operation(window, command, args)) return std::move(*reply);
   // Permitted but not offered by this backend.
   return std::unexpected(not_allowed_text(command));
 }

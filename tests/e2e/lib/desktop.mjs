@@ -4,7 +4,9 @@
 // whatever they did to their process group.
 import { spawn, execFile } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
-import { readdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { promisify } from 'node:util';
 
 const execFileP = promisify(execFile);
@@ -73,6 +75,78 @@ function startDisplay(env) {
   });
 }
 
+// Xvfb's monitors (xrandr --setmonitor) are invisible to GDK; Xorg's dummy driver has real RandR outputs
+// (DUMMY0, DUMMY1, …) that xrandr switches on and off, as when a monitor is plugged in or out.
+function xorgConfig(width, height) {
+  return `Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoAddGPU" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam ${Math.ceil((width * height * 4) / 1024) + 16384}
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual ${width} ${height}
+  EndSubSection
+EndSection
+`;
+}
+
+function startXorg(env, monitors) {
+  const dir = mkdtempSync(join(tmpdir(), 'pelu-e2e-xorg-'));
+  const config = join(dir, 'xorg.conf');
+  mkdirSync(join(dir, 'conf.d'));
+  writeFileSync(config, xorgConfig(monitors.reduce((sum, m) => sum + m.width, 0), Math.max(...monitors.map((m) => m.height))));
+  return new Promise((resolve, reject) => {
+    const xorg = spawn('Xorg', ['-displayfd', '3', '-config', config, '-configdir', join(dir, 'conf.d'),
+      '-logfile', join(dir, 'xorg.log'), '-nolisten', 'tcp', '-noreset'], { env, stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+    let stderr = '';
+    let out = '';
+    xorg.stderr.on('data', (d) => { stderr += d; });
+    xorg.on('error', (e) => reject(new Error(`Xorg could not start: ${e.message}`)));
+    xorg.on('exit', (code, signal) => {
+      let log = '';
+      try { log = readFileSync(join(dir, 'xorg.log'), 'utf8').split('\n').filter((l) => l.includes('(EE)')).join('\n'); } catch {}
+      reject(new Error(`Xorg exited (${code ?? signal}) before reporting a display: ${stderr.trim().split('\n').slice(-3).join(' ')} ${log}`));
+    });
+    xorg.stdio[3].on('data', (d) => {
+      out += d;
+      if (out.includes('\n')) resolve({ xvfb: xorg, display: `:${out.trim()}`, cleanup: () => rmSync(dir, { recursive: true, force: true }) });
+    });
+  });
+}
+
+// Lays the outputs out left to right, DUMMY0 primary; a monitor without a size is switched off.
+async function layOutMonitors(env, monitors) {
+  let x = 0;
+  for (const [i, monitor] of monitors.entries()) {
+    const output = `DUMMY${i}`;
+    const mode = `${monitor.width}x${monitor.height}`;
+    await execFileP('xrandr', ['--addmode', output, mode], { env }).catch(() => {});
+    await execFileP('xrandr', ['--output', output, '--mode', mode, '--pos', `${x}x0`, ...(i === 0 ? ['--primary'] : [])], { env });
+    x += monitor.width;
+  }
+  await pollOutputs(env);
+}
+
+// An output switched on is missing from the current configuration that GDK reads until a client polls
+// the outputs, as a plain xrandr query does.
+const pollOutputs = (env) => execFileP('xrandr', [], { env });
+
 // A session bus of our own; whatever it activates (the accessibility bus, say) inherits the run's token.
 function startSessionBus(env) {
   return new Promise((resolve, reject) => {
@@ -98,11 +172,17 @@ async function rootProperty(env, name) {
 
 // Starts the desktop. Throws (never skips) when any part of it cannot start.
 // options.compositor: also run xcompmgr, for tests that look at transparency.
-export async function startDesktop({ compositor = false } = {}) {
+// options.monitors: [{ width, height }, …] side by side on Xorg's dummy driver instead of one Xvfb screen;
+// desktop.xrandr(args) then changes them (an output off: ['--output', 'DUMMY1', '--off']).
+export async function startDesktop({ compositor = false, monitors = null } = {}) {
   const token = randomUUID();
   const baseEnv = { ...process.env, [TOKEN_KEY]: token };
   delete baseEnv.WAYLAND_DISPLAY;
-  const teardown = () => killProcesses(processesWithToken(token));
+  const cleanups = [];
+  const teardown = () => {
+    killProcesses(processesWithToken(token));
+    for (const cleanup of cleanups.splice(0)) cleanup();
+  };
   // An interrupted run takes its desktop down too.
   const interrupted = (signal) => {
     teardown();
@@ -114,9 +194,11 @@ export async function startDesktop({ compositor = false } = {}) {
   };
   watch('on');
   try {
-    const { xvfb, display } = await startDisplay(baseEnv);
+    const { xvfb, display, cleanup = () => {} } = monitors ? await startXorg(baseEnv, monitors) : await startDisplay(baseEnv);
     xvfb.removeAllListeners('exit');
+    cleanups.push(cleanup);
     const env = { ...baseEnv, DISPLAY: display, GDK_BACKEND: 'x11', DBUS_SESSION_BUS_ADDRESS: await startSessionBus(baseEnv) };
+    if (monitors) await layOutMonitors(env, monitors);
     spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
     await waitFor('openbox to manage the screen',
       async () => /window id/.test(await rootProperty(env, '_NET_SUPPORTING_WM_CHECK')));
@@ -127,6 +209,10 @@ export async function startDesktop({ compositor = false } = {}) {
     return {
       display,
       env,
+      async xrandr(args) {
+        await execFileP('xrandr', args, { env });
+        await pollOutputs(env);
+      },
       async screenshot(file) {
         await execFileP('import', ['-display', display, '-window', 'root', file], { env });
         return file;

@@ -21,3 +21,5 @@ export * from './app.mjs';
 export * from './x11.mjs';
 export * from './player.mjs';
 export { openSession } from './webdriver.mjs';
+export { startStatusArea } from './status-area.mjs';
+export { openTestWindow } from './test-window.mjs';

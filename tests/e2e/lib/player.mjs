@@ -8,7 +8,7 @@ export const LAST_PACK_PATH_KEY = 'pelu-pet-player.last-pack-path';
 // No wandering and no sleep: the window moves and changes only when a test asks it to.
 export const STILL_SETTINGS = {
   wander: false, wanderSpeedPercent: 10, sleeping: false, sleepAfterMinutes: 1,
-  useWalking: true, useDragging: true, actionTriggers: {},
+  useWalking: true, useDragging: true, actionTriggers: {}, paused: false, hideOnFullScreen: false,
 };
 
 // Writes `items` into the page's local storage of `home` through one start and a normal quit.

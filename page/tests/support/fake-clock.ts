@@ -1,5 +1,5 @@
 // A clock for tests: time moves only when told, timers fire in due order, and random draws are scripted.
-import type { Clock, TimerId } from "./clock";
+import type { Clock, TimerId } from "../../src/clock";
 
 interface PendingTimer {
   id: TimerId;

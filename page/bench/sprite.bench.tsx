@@ -2,14 +2,13 @@
 // characters. Run with `npm run bench`.
 import { render } from "preact";
 import { bench, describe } from "vitest";
-import { PlayerController } from "./controller";
-import { FakeClock } from "./fake-clock";
-import { FakeShell } from "./fake-shell";
-import { Sprite, spriteView } from "./sprite";
-import { testPack } from "./test-pack";
+import { PlayerController } from "../src/controller";
+import { Sprite, spriteView } from "../src/sprite";
+import { FakeClock } from "../tests/support/fake-clock";
+import { testPack } from "../tests/support/test-pack";
 
 const HUGE = "A".repeat(44_000_000);
-const controller = new PlayerController({ clock: new FakeClock(), shell: new FakeShell().shell });
+const controller = new PlayerController({ clock: new FakeClock() });
 controller.pack = testPack({ idle: HUGE, walking: HUGE.slice(4), sleeping: HUGE.slice(8), dragging: HUGE.slice(12) });
 const root = document.createElement("div");
 

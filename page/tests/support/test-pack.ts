@@ -1,7 +1,7 @@
-// Small packs for browser tests: every sheet a 1 × 1 PNG (the page never decodes sheets itself),
-// told apart by the text that follows the image data, all of it in base64 as the host sends it.
+// Small packs for tests: every sheet a 1 × 1 PNG (the page never decodes sheets itself, but a browser
+// draws them), told apart by the text that follows the image data, all of it in base64 as the host
+// sends it.
 import type { CustomAction, LoadedPack } from "../../src/pack";
-import type { FakeReply } from "./fake-host";
 
 const PNG_1X1 =
   "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
@@ -10,11 +10,11 @@ export function sheet(name: string): string {
   return btoa(atob(PNG_1X1) + name);
 }
 
-export function action(id: string, playback: CustomAction["playback"], duration_ms: number): CustomAction {
+export function testAction(id: string, playback: CustomAction["playback"] = "one-shot", duration_ms = 1000): CustomAction {
   return { id, display_name: `動作 ${id}`, playback, duration_ms, sprite: sheet(`action-${id}`) };
 }
 
-export function pack(overrides: Partial<LoadedPack> = {}): LoadedPack {
+export function testPack(overrides: Partial<LoadedPack> = {}): LoadedPack {
   return {
     package_name: "test.pelu",
     display_name: "測試角色",
@@ -27,6 +27,3 @@ export function pack(overrides: Partial<LoadedPack> = {}): LoadedPack {
     ...overrides,
   };
 }
-
-export const loads = (value: LoadedPack): FakeReply => ({ value });
-export const fails = (error: string): FakeReply => ({ error });

@@ -1,0 +1,177 @@
+// The pet on the desktop: the status-area menu, hiding and showing, click-through, hiding for
+// full-screen windows, and starting at login. The controller holds the state; the host carries out
+// what it says and reports what the user chose and what the desktop did.
+import type { PlayerController } from "./controller";
+import { recallToPointer } from "./monitors";
+import { failureText, type MenuItem, type StatusMenuState } from "./shell";
+
+// Nothing moves by itself, nothing plays by itself, nothing falls asleep.
+export function isPaused(controller: PlayerController): boolean {
+  return controller.settings.paused === true;
+}
+
+export function statusMenuState(controller: PlayerController): StatusMenuState {
+  return {
+    hidden: controller.isHidden,
+    paused: isPaused(controller),
+    clickThrough: controller.clickThrough,
+    hideOnFullScreen: controller.settings.hideOnFullScreen === true,
+  };
+}
+
+// Shown at the user's word, also over a full-screen window: it stays until the next full screen.
+function showForUser(controller: PlayerController): void {
+  controller.hiddenForFullScreen = false;
+  controller.isHidden = false;
+}
+
+function hideForFullScreen(controller: PlayerController): void {
+  if (controller.isHidden) return;
+  controller.hiddenForFullScreen = true;
+  controller.isHidden = true;
+}
+
+function endFullScreenHiding(controller: PlayerController): void {
+  if (!controller.hiddenForFullScreen) return;
+  controller.hiddenForFullScreen = false;
+  controller.isHidden = false;
+}
+
+export function handleFullScreen(controller: PlayerController, active: boolean): void {
+  controller.fullScreenActive = active;
+  if (active && controller.settings.hideOnFullScreen === true) hideForFullScreen(controller);
+  if (!active) endFullScreenHiding(controller);
+}
+
+export async function refreshAutostart(controller: PlayerController): Promise<void> {
+  try {
+    controller.autostart = (await controller.shell.desktop.autostart()) === true;
+  } catch {
+    controller.autostart = null;
+  }
+}
+
+// The entry's existence is the state: whatever the write did, the switch shows what is on disk.
+export async function setAutostart(controller: PlayerController, enabled: boolean): Promise<void> {
+  controller.resetActivity();
+  try {
+    await controller.shell.desktop.setAutostart(enabled);
+  } catch (reason) {
+    controller.errorMessage = failureText(reason);
+  }
+  await refreshAutostart(controller);
+}
+
+// Every item is a user gesture.
+export async function applyMenuItem(controller: PlayerController, item: MenuItem): Promise<void> {
+  controller.resetActivity();
+  switch (item) {
+    case "toggle_visible":
+      if (controller.isHidden) {
+        showForUser(controller);
+      } else {
+        // Hidden by the user, it stays hidden when a full screen ends.
+        controller.hiddenForFullScreen = false;
+        controller.isHidden = true;
+      }
+      return;
+    case "settings":
+      showForUser(controller);
+      // A panel the pointer passes through could not be used.
+      controller.clickThrough = false;
+      controller.panelOpen = true;
+      return;
+    case "recall":
+      await recallToPointer(controller);
+      showForUser(controller);
+      return;
+    case "pause":
+      controller.updateSettings({ paused: !isPaused(controller) });
+      return;
+    case "click_through":
+      controller.clickThrough = !controller.clickThrough;
+      return;
+    case "hide_on_full_screen":
+      controller.updateSettings({ hideOnFullScreen: controller.settings.hideOnFullScreen !== true });
+      return;
+    case "autostart":
+      // The menu showed the entry as it is on disk, which may have changed since the page last read it.
+      await refreshAutostart(controller);
+      await setAutostart(controller, controller.autostart !== true);
+      return;
+  }
+}
+
+// Puts the icon in the status area and keeps the window and the menu in step with the controller.
+// A host without these operations answers unknown-command: then there is simply no menu.
+export function startDesktop(controller: PlayerController): () => void {
+  const { desktop, petWindow } = controller.shell;
+  let stopped = false;
+  let menuAvailable = true;
+  let pushedMenu = "";
+  let menuQueued = false;
+  let hideOnFullScreen = controller.settings.hideOnFullScreen === true;
+  let stopFullScreen: (() => Promise<void>) | null = null;
+  let revertingClickThrough = false;
+
+  const pushMenu = async () => {
+    menuQueued = false;
+    const state = statusMenuState(controller);
+    const text = JSON.stringify(state);
+    if (stopped || !menuAvailable || text === pushedMenu) return;
+    pushedMenu = text;
+    try {
+      await desktop.setStatusMenu(state);
+    } catch {
+      menuAvailable = false;
+    }
+  };
+  const queueMenu = () => {
+    if (menuQueued) return;
+    menuQueued = true;
+    queueMicrotask(() => void pushMenu());
+  };
+
+  void refreshAutostart(controller);
+  void pushMenu();
+  const stopMenu = desktop.onMenu((item) => {
+    if (!stopped) void applyMenuItem(controller, item);
+  });
+  const unsubscribe = controller.subscribe((field) => {
+    if (field === "isHidden") void (controller.isHidden ? petWindow.hide() : petWindow.show()).catch(() => {});
+    if (field === "clickThrough" && !revertingClickThrough) {
+      const wanted = controller.clickThrough;
+      void petWindow.setClickThrough(wanted).catch(() => {
+        // Not carried out: the state goes back to what the window does, without asking again.
+        if (controller.clickThrough !== wanted) return;
+        revertingClickThrough = true;
+        controller.clickThrough = !wanted;
+        revertingClickThrough = false;
+      });
+    }
+    if (field === "settings" && (controller.settings.hideOnFullScreen === true) !== hideOnFullScreen) {
+      hideOnFullScreen = !hideOnFullScreen;
+      if (hideOnFullScreen && controller.fullScreenActive) hideForFullScreen(controller);
+      if (!hideOnFullScreen) endFullScreenHiding(controller);
+    }
+    // The entry may have been made or removed by hand since it was last read.
+    if (field === "panelOpen" && controller.panelOpen) void refreshAutostart(controller);
+    if (field === "settings" || field === "isHidden" || field === "clickThrough") queueMenu();
+  });
+  petWindow.onFullScreen((active) => handleFullScreen(controller, active)).then(
+    (stop) => {
+      if (stopped) void stop().catch(() => {});
+      else stopFullScreen = stop;
+    },
+    () => {
+      // A host without the event: full-screen windows go unnoticed, as before.
+    },
+  );
+
+  return () => {
+    stopped = true;
+    stopMenu();
+    unsubscribe();
+    if (stopFullScreen) void stopFullScreen().catch(() => {});
+  };
+}

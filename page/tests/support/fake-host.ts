@@ -1,0 +1,288 @@
+// A stand-in for the native host at the bridge itself: it defines
+// `window.webkit.messageHandlers.pelu.postMessage` and answers the requests of docs/bridge.md from a
+// simulated window, monitors, file dialog and pack replies, failing with exactly the host's texts.
+// Unit tests call `installFakeHost` in their DOM; browser tests hand it to `addInitScript`, which
+// sends it as source text, so it must use nothing from outside itself.
+
+export interface FakeMonitor {
+  name: string;
+  scaleFactor: number;
+  position: { x: number; y: number };
+  size: { width: number; height: number };
+  workArea: { position: { x: number; y: number }; size: { width: number; height: number } };
+}
+
+export type FakeReply = { value: unknown } | { error: string };
+
+export interface FakeHostConfig {
+  // Local storage entries put in place before the first page load of a browser context.
+  storage?: Record<string, string>;
+  // Replies of `load_pack_from_path`, by path; any other path is a file that is not there.
+  packs?: Record<string, FakeReply>;
+  // Replies of `dialog.open`, used in turn; when they run out the dialog is cancelled.
+  dialog?: FakeReply[];
+  // The window's outer position (physical px) and scale factor.
+  window?: { x: number; y: number; scale: number };
+  monitors?: FakeMonitor[];
+  // Index into `monitors`, or null for none.
+  primary?: number | null;
+  // Commands that fail, with the failure text.
+  failing?: Record<string, string>;
+  // The answer of `app.profile_usable`.
+  profileUsable?: boolean;
+  // A host of the base contract alone: newer operations are unknown commands, newer events refused.
+  baseContract?: boolean;
+  // The pointer on the screen (physical px) and whether the autostart entry exists.
+  pointer?: { x: number; y: number };
+  autostart?: boolean;
+}
+
+export interface FakeCall {
+  cmd: string;
+  args: Record<string, unknown>;
+  at: number;
+}
+
+// The live state; tests may change any of it between requests.
+export interface FakeHostApi {
+  calls: FakeCall[];
+  window: { x: number; y: number; width: number; height: number; scale: number };
+  monitors: FakeMonitor[];
+  primary: FakeMonitor | null;
+  packs: Record<string, FakeReply>;
+  dialog: FakeReply[];
+  failing: Record<string, string>;
+  profileUsable: boolean;
+  pointer: { x: number; y: number };
+  autostartEntry: boolean;
+  // The user chose an item of the status-area menu.
+  menu(item: string): void;
+  // The monitor layout changed; and whether a full-screen window is now active on the pet's monitor.
+  monitorsChanged(): void;
+  fullScreen(active: boolean): void;
+  // Tells every moved listener where the window is, as after a drag (physical px).
+  move(x: number, y: number): void;
+  listeners(): number;
+  argsOf(cmd: string): Record<string, unknown>[];
+  // Holds back the answers to the requests of `cmd` (those whose args `matches`) until the returned
+  // function is called; they are answered then from the state of that moment.
+  hold(cmd: string, matches?: (args: Record<string, unknown>) => boolean): () => void;
+}
+
+export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
+  const w = window as unknown as Record<string, any>;
+  if (config.storage && !sessionStorage.getItem("fake-host.seeded")) {
+    for (const [key, value] of Object.entries(config.storage)) localStorage.setItem(key, value);
+    sessionStorage.setItem("fake-host.seeded", "1");
+  }
+
+  // The host's own texts (src/shell, src/app, the pack loader).
+  const unknownCommand = (cmd: string) => `未知的命令：${cmd}`;
+  const notAllowed = (cmd: string) => `不允許的操作：${cmd}`;
+  const invalidArgument = (cmd: string, name: string, expected: string) => `命令 ${cmd} 的參數 ${name} 無效：需要${expected}`;
+  const PACK_NOT_FOUND = "找不到 PeluPack 檔案，請重新匯入。";
+  const FILTERS_EXPECTED = "含 name 與 extensions 的篩選清單";
+  // Operations the host knows but the page may not call: refused, not unknown.
+  const REFUSED = new Set([
+    "dialog.ask", "dialog.confirm", "dialog.message", "dialog.save", "webview.create", "webview.navigate",
+    "webview.reload", "webview.set_zoom", "window.center", "window.create", "window.destroy",
+    "window.maximize", "window.minimize", "window.set_always_on_bottom", "window.set_always_on_top",
+    "window.set_cursor_icon", "window.set_decorations", "window.set_focus", "window.set_fullscreen",
+    "window.set_ignore_cursor_events", "window.set_max_size", "window.set_min_size", "window.set_resizable",
+    "window.set_shadow", "window.set_skip_taskbar", "window.set_title", "window.unminimize",
+  ]);
+  const NEWER = new Set([
+    "app.profile_usable", "window.show", "window.hide", "window.set_click_through", "window.cursor_position",
+    "app.set_status_menu", "app.autostart", "app.set_autostart",
+  ]);
+  const MENU_STATE = ["hidden", "paused", "clickThrough", "hideOnFullScreen"];
+
+  const scale = config.window?.scale ?? 1;
+  const fullHd: FakeMonitor = {
+    name: "FAKE-1",
+    scaleFactor: scale,
+    position: { x: 0, y: 0 },
+    size: { width: 1920 * scale, height: 1080 * scale },
+    workArea: { position: { x: 0, y: 0 }, size: { width: 1920 * scale, height: 1040 * scale } },
+  };
+  const monitors = config.monitors ?? [fullHd];
+  const primary = config.primary === undefined ? 0 : config.primary;
+  const subscriptions = new Set<number>();
+  // Subscriptions to the newer events, by event.
+  const eventSubscriptions = new Map<string, Set<number>>([["monitors_changed", new Set()], ["full_screen", new Set()]]);
+  let nextSubscription = 1;
+  const holds: { cmd: string; matches: (args: Record<string, unknown>) => boolean; released: Promise<void> }[] = [];
+
+  const api: FakeHostApi = {
+    calls: [],
+    window: { x: config.window?.x ?? 848, y: config.window?.y ?? 428, width: 224 * scale, height: 224 * scale, scale },
+    monitors,
+    primary: primary === null ? null : monitors[primary] ?? null,
+    packs: { ...config.packs },
+    dialog: [...(config.dialog ?? [])],
+    failing: { ...config.failing },
+    profileUsable: config.profileUsable ?? true,
+    pointer: { ...(config.pointer ?? { x: 960, y: 540 }) },
+    autostartEntry: config.autostart ?? false,
+    menu: (item) => w.__peluShellEvent?.("menu", { item }),
+    monitorsChanged() {
+      for (const id of eventSubscriptions.get("monitors_changed")!) w.__peluShellEvent?.("monitors_changed", { id });
+    },
+    fullScreen(active) {
+      for (const id of eventSubscriptions.get("full_screen")!) w.__peluShellEvent?.("full_screen", { id, active });
+    },
+    move(x, y) {
+      api.window.x = x;
+      api.window.y = y;
+      for (const id of subscriptions) w.__peluShellEvent?.("moved", { id, x, y });
+    },
+    listeners: () => subscriptions.size,
+    argsOf: (cmd) => api.calls.filter((call) => call.cmd === cmd).map((call) => call.args),
+    hold(cmd, matches = () => true) {
+      let release!: () => void;
+      holds.push({ cmd, matches, released: new Promise<void>((resolve) => (release = resolve)) });
+      return release;
+    },
+  };
+
+  const text = (args: Record<string, any>, cmd: string, name: string): string | FakeReply =>
+    typeof args[name] === "string" ? args[name] : { error: invalidArgument(cmd, name, "字串") };
+  const number = (args: Record<string, any>, cmd: string, name: string): number | FakeReply =>
+    typeof args[name] === "number" && Number.isFinite(args[name]) ? args[name] : { error: invalidArgument(cmd, name, "數字") };
+  const flag = (args: Record<string, any>, cmd: string, name: string): boolean | FakeReply =>
+    typeof args[name] === "boolean" ? args[name] : { error: invalidArgument(cmd, name, "布林值") };
+  const isFilter = (filter: any) =>
+    typeof filter === "object" && filter !== null && typeof filter.name === "string" && Array.isArray(filter.extensions);
+
+  const answer = (cmd: string, args: Record<string, any>): FakeReply => {
+    if (REFUSED.has(cmd)) return { error: notAllowed(cmd) };
+    if (config.baseContract && NEWER.has(cmd)) return { error: unknownCommand(cmd) };
+    const failure = api.failing[cmd];
+    if (failure !== undefined) return { error: failure };
+    switch (cmd) {
+      case "load_pack_from_path": {
+        const path = text(args, cmd, "path");
+        if (typeof path !== "string") return path;
+        return api.packs[path] ?? { error: PACK_NOT_FOUND };
+      }
+      case "window.label":
+        return { value: "pet" };
+      case "window.outer_position":
+        return { value: { x: api.window.x, y: api.window.y } };
+      case "window.inner_size":
+        return { value: { width: api.window.width, height: api.window.height } };
+      case "window.scale_factor":
+        return { value: api.window.scale };
+      case "window.available_monitors":
+        return { value: api.monitors };
+      case "window.primary_monitor":
+        return { value: api.primary };
+      case "window.set_size": {
+        const width = number(args, cmd, "width");
+        if (typeof width !== "number") return width;
+        const height = number(args, cmd, "height");
+        if (typeof height !== "number") return height;
+        if (Math.floor(width + 0.5) < 1) return { error: invalidArgument(cmd, "width", "正數") };
+        if (Math.floor(height + 0.5) < 1) return { error: invalidArgument(cmd, "height", "正數") };
+        api.window.width = Math.floor(width + 0.5) * api.window.scale;
+        api.window.height = Math.floor(height + 0.5) * api.window.scale;
+        return { value: null };
+      }
+      case "window.set_position": {
+        const x = number(args, cmd, "x");
+        if (typeof x !== "number") return x;
+        const y = number(args, cmd, "y");
+        if (typeof y !== "number") return y;
+        // The host reports the move as the window manager does, to every listener.
+        api.move(Math.floor(x + 0.5) * api.window.scale, Math.floor(y + 0.5) * api.window.scale);
+        return { value: null };
+      }
+      case "window.start_dragging":
+      case "window.close":
+        return { value: null };
+      case "window.listen": {
+        const newer = !config.baseContract && eventSubscriptions.has(args.event);
+        if (args.event !== "moved" && !newer)
+          return { error: invalidArgument(cmd, "event", config.baseContract ? '"moved"' : '"moved"、"monitors_changed" 或 "full_screen"') };
+        const id = nextSubscription++;
+        (newer ? eventSubscriptions.get(args.event)! : subscriptions).add(id);
+        return { value: id };
+      }
+      case "window.unlisten": {
+        const id = number(args, cmd, "id");
+        if (typeof id !== "number") return id;
+        subscriptions.delete(id);
+        for (const ids of eventSubscriptions.values()) ids.delete(id);
+        return { value: null };
+      }
+      case "window.show":
+      case "window.hide":
+        return { value: null };
+      case "window.set_click_through": {
+        const enabled = flag(args, cmd, "enabled");
+        return typeof enabled === "boolean" ? { value: null } : enabled;
+      }
+      case "window.cursor_position":
+        return { value: { ...api.pointer } };
+      case "app.set_status_menu": {
+        for (const name of MENU_STATE) {
+          const value = flag(args, cmd, name);
+          if (typeof value !== "boolean") return value;
+        }
+        return { value: null };
+      }
+      case "app.autostart":
+        return { value: api.autostartEntry };
+      case "app.set_autostart": {
+        const enabled = flag(args, cmd, "enabled");
+        if (typeof enabled !== "boolean") return enabled;
+        api.autostartEntry = enabled;
+        return { value: null };
+      }
+      case "dialog.open": {
+        const title = text(args, cmd, "title");
+        if (typeof title !== "string") return title;
+        if (!Array.isArray(args.filters) || !args.filters.every(isFilter))
+          return { error: invalidArgument(cmd, "filters", FILTERS_EXPECTED) };
+        return api.dialog.shift() ?? { value: null };
+      }
+      case "app.name":
+        return { value: "Pelu Pet Player" };
+      case "app.version":
+        return { value: "0.2.2" };
+      case "app.profile_usable":
+        return { value: api.profileUsable };
+      default:
+        return { error: unknownCommand(cmd) };
+    }
+  };
+
+  w.__fakeHost = api;
+  w.webkit = {
+    messageHandlers: {
+      pelu: {
+        postMessage(message: { cmd: string; args: Record<string, unknown> }) {
+          const args = typeof message.args === "object" && message.args !== null ? message.args : {};
+          api.calls.push({ cmd: message.cmd, args, at: Date.now() });
+          const settle = () => {
+            const reply = answer(message.cmd, args);
+            return "error" in reply ? Promise.reject(new Error(reply.error)) : Promise.resolve(reply.value);
+          };
+          const held = holds.find((hold) => hold.cmd === message.cmd && hold.matches(args));
+          // Replies come back as promise continuations, never timers, so a paused page clock holds nothing up.
+          return held ? held.released.then(settle) : settle();
+        },
+      },
+    },
+  };
+  return api;
+}
+
+export function monitor(x: number, y: number, width: number, height: number, scaleFactor = 1, name = "M"): FakeMonitor {
+  const position = { x, y };
+  const size = { width, height };
+  return { name, scaleFactor, position, size, workArea: { position, size } };
+}
+
+export const loads = (value: unknown): FakeReply => ({ value });
+export const fails = (error: string): FakeReply => ({ error });
