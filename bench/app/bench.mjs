@@ -21,10 +21,10 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import {
   center, geometry, keyboard, makeHome, pointer, removeHome, settledGeometry, sleep, startDesktop,
-  waitForWindow,
+  startStatusArea, waitFor, waitForWindow,
 } from '../../tests/e2e/lib/index.mjs';
 import { number, ratioText, spread, spreadText, table } from './lib/figures.mjs';
-import { cpuBetween, cpuSnapshot, pssByKind } from './lib/proc.mjs';
+import { cpuBetween, cpuSnapshot, pssAlone, pssByKind } from './lib/proc.mjs';
 import {
   firstStartLayout, looks, programEnv, programHandle, Probes, seedProfile, startProgram, TITLES,
 } from './lib/program.mjs';
@@ -65,7 +65,12 @@ async function measure(desktop, app, windowId) {
   const frames = await probes.frames(desktop, windowId, SECONDS);
   const after = cpuSnapshot(app.processes());
   const wall = (performance.now() - start) / 1000;
-  return { cpu: (cpuBetween(before, after) / wall) * 100, pss: pssByKind(app.processes()), fps: frames.updates / frames.seconds };
+  return {
+    cpu: (cpuBetween(before, after) / wall) * 100,
+    pss: pssByKind(app.processes()),
+    alone: pssAlone(app.processes()),
+    fps: frames.updates / frames.seconds,
+  };
 }
 
 const clickPet = async (desktop, windowId, button) =>
@@ -96,10 +101,21 @@ const STATES = [
     settings: { ...STILL_SETTINGS, actionTriggers: { dance: { onClick: true } } },
     enter: (desktop, windowId) => clickPet(desktop, windowId, 1),
   },
-  // The window hidden from the status-area menu belongs here once the program can hide it: seed
-  // STILL_SETTINGS, hide through the menu in `enter`, measure as for the others.
-  { name: 'hidden', pending: 'the program cannot hide its window yet' },
+  {
+    name: 'hidden from the status-area menu',
+    settings: STILL_SETTINGS,
+    statusArea: true,
+    async enter(desktop, windowId, area) {
+      await area.click('隱藏角色');
+      await waitFor('the window to be unmapped', async () => (await mapState(desktop, windowId)) === 'IsUnMapped');
+    },
+  },
 ];
+
+async function mapState(desktop, windowId) {
+  const { stdout } = await promisify(execFile)('xwininfo', ['-id', String(windowId)], { env: desktop.env });
+  return /Map State: (\w+)/.exec(stdout)[1];
+}
 
 const ANCHORS = [
   { name: 'native', binary: paths.native, title: TITLES.native },
@@ -108,19 +124,24 @@ const ANCHORS = [
 
 async function steadyState(desktop, state) {
   const home = makeHome();
+  // A status area of the desktop's own, which the program's icon registers with.
+  const area = state.statusArea ? await startStatusArea(desktop) : null;
   try {
     if (state.settings) await seedProfile({ desktop, automation: paths.automation, home, settings: state.settings, pack: sample.path });
+    const seeded = area?.registrations.length ?? 0;
     const app = startProgram({ desktop, binary: paths.player, home, title: TITLES.player });
     try {
       const windowId = await app.window();
       await waitLook(desktop, state.ready ?? SAMPLE_LOOK);
-      await state.enter?.(desktop, windowId);
+      if (area) await waitFor('the program\'s status icon', () => area.registrations.length > seeded);
+      await state.enter?.(desktop, windowId, area);
       await sleep(SETTLE_MS);
       return await measure(desktop, app, windowId);
     } finally {
       await app.stop();
     }
   } finally {
+    area?.stop();
     removeHome(home);
   }
 }
@@ -264,7 +285,7 @@ async function runAll(desktop) {
   const anchors = smoke ? [ANCHORS[0]] : ANCHORS;
   for (let run = 1; run <= RUNS; run++) {
     if (SECTIONS.has('states')) {
-      for (const state of states.filter((s) => !s.pending)) {
+      for (const state of states) {
         progress(`run ${run}/${RUNS}: ${state.name}`);
         push(results.states, state.name, await steadyState(desktop, state));
       }
@@ -315,22 +336,22 @@ function report(results, machine) {
       return [name, spreadText(s, places), ratioText(s, native), ratioText(s, webkit)];
     };
     return [
-      ...STATES.map((state) => (state.pending ? [state.name, '— (see below)', '', ''] : row(state.name, results.states[state.name] ?? []))),
+      ...STATES.map((state) => row(state.name, results.states[state.name] ?? [])),
       ...ANCHORS.map((anchor) => row(`anchor: ${anchor.name}`, results.anchors[anchor.name] ?? [])),
     ].filter(([name, value]) => value !== '—');
   };
   if (Object.keys(results.states).length) {
     lines.push(`Steady states: median (min–max) of ${RUNS} run(s) of ${SECONDS} s, ratios to the anchors' medians`, '');
     lines.push(table([['CPU, % of one core', 'all processes', '×native', '×webkit'], ...steadyRows((r) => r.cpu)]), '');
-    lines.push(table([['PSS, MiB', 'all processes', '×native', '×webkit'], ...steadyRows((r) => r.pss.total, 0)]), '');
-    const parts = [['PSS by process, MiB', 'UI', 'web', 'network', 'private pages of all'],
-      ...[...STATES.filter((s) => !s.pending).map((s) => [s.name, results.states[s.name]]),
+    lines.push(table([['PSS alone, MiB', 'all processes', '×native', '×webkit'], ...steadyRows((r) => r.alone.total, 0)]), '');
+    const parts = [['PSS alone by process, MiB', 'UI', 'web', 'network', 'PSS as the machine has it'],
+      ...[...STATES.map((s) => [s.name, results.states[s.name]]),
         ...ANCHORS.map((a) => [`anchor: ${a.name}`, results.anchors[a.name]])]
         .filter(([, runs]) => runs)
-        .map(([name, runs]) => [name, ...['ui', 'web', 'network', 'private'].map((k) => spreadText(spread(runs.map((r) => r.pss[k])), 0))])];
+        .map(([name, runs]) => [name, ...['ui', 'web', 'network'].map((k) => spreadText(spread(runs.map((r) => r.alone[k])), 0)),
+          spreadText(spread(runs.map((r) => r.pss.total)), 0)])];
     lines.push(table(parts), '');
     lines.push(table([['updates on screen per second', 'window', '×native', '×webkit'], ...steadyRows((r) => r.fps)]), '');
-    for (const state of STATES.filter((s) => s.pending)) lines.push(`${state.name}: not measured, ${state.pending}`, '');
   }
   const coldNative = spread(results.cold.native ?? []);
   const coldWebkit = spread(results.cold.webkit ?? []);

@@ -5,8 +5,9 @@
 // clicks, drags, the panel opened and closed, every switch, the speed slider, every choice list and
 // trigger, the play buttons, and idle spells in which it wanders, sleeps and plays its triggers.
 // The automation build is the one whose page a script can reach, and it counts the page's errors
-// (uncaught errors, unhandled rejections, console.error). PSS of all its processes is sampled
-// every 30 s; the least-squares slope over the whole soak is the growth per hour.
+// (uncaught errors, unhandled rejections, console.error). PSS of all its processes, as it would be
+// with nothing else running, is sampled every 30 s; the least-squares slope over the whole soak is
+// the growth per hour.
 //
 //   SOAK_MINUTES  length of the soak (default 60)
 //   SOAK_SEED     seed of the random use (default 1)
@@ -18,7 +19,7 @@ import {
   startDesktop, waitFor,
 } from '../../tests/e2e/lib/index.mjs';
 import { number, table } from './lib/figures.mjs';
-import { pssByKind } from './lib/proc.mjs';
+import { pssAlone, pssByKind } from './lib/proc.mjs';
 import { buildPaths, SOURCE, STILL_SETTINGS } from './lib/setup.mjs';
 
 const MINUTES = Number(process.env.SOAK_MINUTES || 60);
@@ -148,9 +149,10 @@ try {
   const start = Date.now();
   const end = start + MINUTES * 60000;
   const takeSample = () => {
-    samples.push({ minutes: (Date.now() - start) / 60000, ...pssByKind(app.processes()) });
+    const pids = app.processes();
+    samples.push({ minutes: (Date.now() - start) / 60000, ...pssAlone(pids), machine: pssByKind(pids).total });
     const last = samples.at(-1);
-    process.stderr.write(`${number(last.minutes, 1)} min: PSS ${number(last.total, 0)} MiB (web ${number(last.web, 0)})\n`);
+    process.stderr.write(`${number(last.minutes, 1)} min: PSS alone ${number(last.total, 0)} MiB (web ${number(last.web, 0)})\n`);
   };
   takeSample();
   sampler = setInterval(takeSample, SAMPLE_EVERY_MS);
@@ -182,9 +184,9 @@ function slope(key) {
   return sxx ? (sxy / sxx) * 60 : 0;
 }
 
-const rows = [['PSS, MiB', 'first', 'last', 'peak', 'slope MiB/hour']];
-for (const key of ['total', 'ui', 'web', 'network', 'private']) {
-  rows.push([key === 'private' ? 'private pages of all' : key === 'total' ? 'all processes' : key,
+const rows = [['PSS alone, MiB', 'first', 'last', 'peak', 'slope MiB/hour']];
+for (const key of ['total', 'ui', 'web', 'network', 'machine']) {
+  rows.push([{ total: 'all processes', machine: 'PSS as the machine had it' }[key] ?? key,
     number(samples[0][key], 0), number(samples.at(-1)[key], 0), number(Math.max(...samples.map((s) => s[key])), 0),
     number(slope(key), 1)]);
 }
