@@ -26,7 +26,7 @@ import {
 import { number, ratioText, spread, spreadText, table } from './lib/figures.mjs';
 import { cpuBetween, cpuSnapshot, pssAlone, pssByKind } from './lib/proc.mjs';
 import {
-  firstStartLayout, looks, programEnv, programHandle, Probes, seedProfile, startProgram, TITLES,
+  looks, panelLayout, programEnv, programHandle, Probes, seedProfile, startProgram, TITLES,
 } from './lib/program.mjs';
 import {
   buildPaths, busyCores, machineSnapshot, PANEL_LOOK, preparePacks, SAMPLE_LOOK, SOURCE, STILL_SETTINGS,
@@ -54,7 +54,10 @@ async function waitLook(desktop, look, timeoutMs = 30000) {
 
 async function timed(desktop, look, trigger, extra = []) {
   const seen = await probes.watch(desktop, [...looks(look), '--timeout', '60000', ...trigger, ...extra]);
-  if (seen.ms === null) throw new Error(`no ${look.colours.join(', ')} on screen after ${trigger.join(' ')}`);
+  if (seen.ms === null) {
+    const shot = await desktop.screenshot(join(paths.work, 'missed-look.png'));
+    throw new Error(`no ${look.colours.join(', ')} on screen after ${trigger.join(' ')} (the screen then: ${shot})`);
+  }
   return seen;
 }
 
@@ -273,13 +276,19 @@ async function anchorChangesRun(desktop, anchor, pack) {
   }
 }
 
+// Every run's figures, written again after each one, so that a run that fails keeps the others.
+const resultsFile = join(paths.work, 'results', `${new Date().toISOString().replaceAll(':', '-').slice(0, 19)}.json`);
+
 async function runAll(desktop) {
   const results = { states: {}, anchors: {}, cold: {}, imports: {}, changes: {}, anchorChanges: {} };
-  const push = (group, name, value) => (group[name] ??= []).push(value);
-  const layout = await firstStartLayout({
-    desktop, automation: paths.automation, home: makeHome(),
-    selectors: { import: '.empty-state .primary-button', stage: '.stage' },
-  });
+  const push = (group, name, value) => {
+    (group[name] ??= []).push(value);
+    if (!smoke) writeFileSync(resultsFile, JSON.stringify({ seconds: SECONDS, runs: RUNS, results }, null, 1));
+  };
+  const layout = {
+    ...await panelLayout({ desktop, automation: paths.automation, home: makeHome(), selectors: { import: '.empty-state .primary-button' } }),
+    ...await panelLayout({ desktop, automation: paths.automation, home: makeHome(), pack: sample.path, selectors: { stage: '.stage' } }),
+  };
   const chosen = process.env.BENCH_STATES?.split(',');
   const states = smoke ? [STATES[1]] : STATES.filter((s) => !chosen || chosen.some((prefix) => s.name.startsWith(prefix)));
   const anchors = smoke ? [ANCHORS[0]] : ANCHORS;
@@ -404,6 +413,7 @@ function report(results, machine) {
   return lines.join('\n');
 }
 
+mkdirSync(join(paths.work, 'results'), { recursive: true });
 const desktop = await startDesktop({ compositor: true });
 const before = machineSnapshot();
 let results;
@@ -420,9 +430,6 @@ const machine = {
 const text = report(results, machine);
 console.log(text);
 if (!smoke) {
-  const dir = join(paths.work, 'results');
-  mkdirSync(dir, { recursive: true });
-  const file = join(dir, `${new Date().toISOString().replaceAll(':', '-').slice(0, 19)}.json`);
-  writeFileSync(file, JSON.stringify({ seconds: SECONDS, runs: RUNS, machine, results }, null, 1));
-  console.log(`\nEvery run's figures: ${file}`);
+  writeFileSync(resultsFile, JSON.stringify({ seconds: SECONDS, runs: RUNS, machine, results }, null, 1));
+  console.log(`\nEvery run's figures: ${resultsFile}`);
 }

@@ -9,7 +9,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import {
-  killProcesses, launchApp, processesWithEnv, seedLocalStorage, sleep, waitFor, waitForWindow,
+  killProcesses, launchApp, launchStillPet, processesWithEnv, seedLocalStorage, sleep, waitFor, waitForWindow,
 } from '../../../tests/e2e/lib/index.mjs';
 
 const execFileP = promisify(execFile);
@@ -71,12 +71,16 @@ export async function seedProfile({ desktop, automation, home, settings, pack })
   await seedLocalStorage({ desktop, binary: automation, home, items });
 }
 
-// Where elements of the page lie, relative to the window's corner, as the automation build lays
-// them out on a first start: the same page in the same window.
-export async function firstStartLayout({ desktop, automation, home, selectors }) {
-  const app = await launchApp({ desktop, binary: automation, home });
+// Where elements of the page lie in the open panel, relative to the window's corner, as the
+// automation build lays them out (the same page in the same window): with no pack at a first
+// start, or with `pack` after a right click on the stage.
+export async function panelLayout({ desktop, automation, home, pack, selectors }) {
+  const app = pack
+    ? await launchStillPet({ desktop, binary: automation, home, pack })
+    : await launchApp({ desktop, binary: automation, home });
   try {
-    await waitFor('the first-start panel', () => app.run("return document.querySelector('.panel') !== null"));
+    if (pack) await app.run("document.querySelector('.stage').dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }))");
+    await waitFor('the open panel', () => app.run("return document.querySelector('.panel') !== null"));
     await sleep(500);
     const points = {};
     for (const [name, selector] of Object.entries(selectors)) {
