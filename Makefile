@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: deps build run test bench package fuzz test-asan
+.PHONY: deps build run test bench bench-app soak package fuzz test-asan
 
 deps:
 	@scripts/install-deps.sh
@@ -27,6 +27,15 @@ bench: build
 # The Debian package, $(BUILD)/pelu-pet-player_<version>_<architecture>.deb.
 package: build
 	cmake --build $(BUILD) --target package
+
+# The real program's cost per state against two anchors, and its latencies (bench/app/bench.mjs).
+bench-app: build
+	PELU_BUILD=$(BUILD) node bench/app/bench.mjs
+
+# SOAK_MINUTES of random use; prints the PSS slope and the page's errors.
+SOAK_MINUTES ?= 60
+soak: build
+	PELU_BUILD=$(BUILD) SOAK_MINUTES=$(SOAK_MINUTES) node bench/app/soak.mjs
 
 # Each libFuzzer target for FUZZ_SECONDS (all at once) in a clang build of its own.
 FUZZ_BUILD ?= build-fuzz

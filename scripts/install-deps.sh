@@ -22,6 +22,8 @@ packages=(
   # or make full screen, and a display with two RandR monitors that come and go (Xorg's dummy driver,
   # driven by xrandr)
   python3-dbus python3-gi gir1.2-gtk-3.0 xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+  # the app benchmark's probes: X Damage, XTEST input, shared-memory screen reads
+  libx11-dev libxext-dev libxdamage-dev libxtst-dev
   # browser tests of the page
   chromium
   # the sample pack's contact sheets (tools/sample-pack/contact-sheet.sh)

@@ -1,5 +1,5 @@
-// Redrawing the stage with a maximal pack: a 1024 × 1024 sheet can reach a data URL of about
-// 44 million characters. Run with `npm run bench`.
+// Redrawing the stage with a maximal pack: the base64 text of a 32 MiB sheet is about 44 million
+// characters. Run with `npm run bench`.
 import { render } from "preact";
 import { bench, describe } from "vitest";
 import { PlayerController } from "../src/controller";
@@ -9,7 +9,7 @@ import { testPack } from "../tests/support/test-pack";
 
 const HUGE = "A".repeat(44_000_000);
 const controller = new PlayerController({ clock: new FakeClock() });
-controller.pack = testPack({ idle: HUGE, walking: HUGE.slice(1), sleeping: HUGE.slice(2), dragging: HUGE.slice(3) });
+controller.pack = testPack({ idle: HUGE, walking: HUGE.slice(4), sleeping: HUGE.slice(8), dragging: HUGE.slice(12) });
 const root = document.createElement("div");
 
 describe("sprite with 44 M-character sheets", () => {

@@ -1,5 +1,5 @@
 import { render } from "preact";
-import { beforeEach, describe, expect, test } from "vitest";
+import { beforeEach, describe, expect, test, vi } from "vitest";
 import { PlayerController } from "./controller";
 import { FakeClock } from "../tests/support/fake-clock";
 import type { LoadedPack } from "./pack";
@@ -50,7 +50,7 @@ describe("which sheet shows", () => {
     expect(view).toEqual({
       key,
       className: `sprite sprite-${key}`,
-      backgroundImage: `url("data:image/png;base64,${sheet(sheetName)}")`,
+      sheet: sheet(sheetName),
       cycleDuration: cycle,
       mirrored,
     });
@@ -60,14 +60,14 @@ describe("which sheet shows", () => {
     const { controller } = setUp();
     controller.isDragging = true;
     controller.playAction("once");
-    expect(spriteView(controller)).toMatchObject({ key: "action-1", className: "sprite sprite-custom-action sprite-once", backgroundImage: `url("data:image/png;base64,${sheet("action-once")}")`, cycleDuration: 1000 });
+    expect(spriteView(controller)).toMatchObject({ key: "action-1", className: "sprite sprite-custom-action sprite-once", sheet: sheet("action-once"), cycleDuration: 1000 });
     controller.playAction("loop");
     expect(spriteView(controller)).toMatchObject({ key: "action-2", className: "sprite sprite-custom-action", cycleDuration: 750 });
   });
 
   test("no pack: no image, default cycle", () => {
     const { controller } = setUp(null);
-    expect(spriteView(controller)).toEqual({ key: "idle", className: "sprite sprite-idle", backgroundImage: undefined, cycleDuration: 3000, mirrored: false });
+    expect(spriteView(controller)).toEqual({ key: "idle", className: "sprite sprite-idle", sheet: null, cycleDuration: 3000, mirrored: false });
   });
 });
 
@@ -90,11 +90,47 @@ describe("the sprite element", () => {
     expect(draw(controller, element.parentElement!).style.transform).toBe("scaleX(-1)");
   });
 
+  test("it steps only while it has a sheet to show", () => {
+    const { controller } = setUp(null);
+    const root = document.createElement("div");
+    expect(draw(controller, root).style.animationName).toBe("none");
+    controller.pack = testPack();
+    expect(draw(controller, root).style.animationName).toBe("");
+  });
+
+  test("shows a sheet through a blob: URL of its bytes, made once per sheet and given up with its pack", async () => {
+    const made: Blob[] = [];
+    const revoked: string[] = [];
+    const create = vi.spyOn(URL, "createObjectURL").mockImplementation((blob) => `blob:test/${made.push(blob as Blob)}`);
+    const revoke = vi.spyOn(URL, "revokeObjectURL").mockImplementation((url) => void revoked.push(url));
+    try {
+      const { controller } = setUp();
+      const root = document.createElement("div");
+      const image = () => draw(controller, root).style.backgroundImage;
+      expect(image()).toBe('url("blob:test/1")');
+      revoked.length = 0;
+      controller.isAsleep = true;
+      expect(image()).toBe('url("blob:test/2")');
+      controller.isAsleep = false;
+      expect(image()).toBe('url("blob:test/1")');
+      const base64 = async (blob: Blob) => btoa(String.fromCharCode(...new Uint8Array(await blob.arrayBuffer())));
+      expect(await Promise.all(made.map(base64))).toEqual([sheet("idle"), sheet("sleeping")]);
+      expect(made.map((blob) => blob.type)).toEqual(["image/png", "image/png"]);
+      expect(revoked).toEqual([]);
+      controller.pack = testPack();
+      expect(image()).toBe('url("blob:test/3")');
+      expect(revoked).toEqual(["blob:test/1", "blob:test/2"]);
+    } finally {
+      create.mockRestore();
+      revoke.mockRestore();
+    }
+  });
+
   test("a new key makes a new element; a new pack under the same key keeps it", () => {
     const { controller } = setUp();
     const root = document.createElement("div");
     const first = draw(controller, root);
-    controller.pack = testPack({ idle: "other-idle", durations_ms: { idle: 1000, walking: 1, sleeping: 1, dragging: 1 } });
+    controller.pack = testPack({ idle: sheet("other-idle"), durations_ms: { idle: 1000, walking: 1, sleeping: 1, dragging: 1 } });
     const samePlace = draw(controller, root);
     expect(samePlace).toBe(first);
     expect(samePlace.style.getPropertyValue("--duration")).toBe("1000ms");

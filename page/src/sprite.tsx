@@ -21,22 +21,38 @@ export function shownAction(controller: PlayerController): CustomAction | null {
   return controller.pack.custom_actions.find((action) => action.id === active.id) ?? null;
 }
 
-// A sheet's data URL is tens of megabytes of text: build it once per pack and hand the same
-// string to every drawing, so that the drawing layer's comparison is a pointer check.
-const sheetUrls = new WeakMap<LoadedPack, Map<string, string>>();
+// Sheets reach the style engine as short blob: URLs, made when a sheet is first shown and kept for
+// as long as its pack is: a data URL of up to 44 million characters would be parsed again at every
+// change of sheet and held in several copies. The URLs of a pack are given up when another is shown.
+let shownPack: LoadedPack | null = null;
+let blobUrls = new Map<string, string>();
 
-function sheetUrl(pack: LoadedPack, name: string, base64: string): string {
-  let urls = sheetUrls.get(pack);
-  if (!urls) sheetUrls.set(pack, (urls = new Map()));
-  let url = urls.get(name);
-  if (url === undefined) urls.set(name, (url = `url("data:image/png;base64,${base64}")`));
+function sheetUrl(pack: LoadedPack, sheet: string): string {
+  if (pack !== shownPack) {
+    for (const url of blobUrls.values()) URL.revokeObjectURL(url);
+    blobUrls = new Map();
+    shownPack = pack;
+  }
+  let url = blobUrls.get(sheet);
+  if (url === undefined) blobUrls.set(sheet, (url = URL.createObjectURL(new Blob([decodeBase64(sheet)], { type: "image/png" }))));
   return url;
+}
+
+// The engine's own decoder where it has one (WebKit, Chromium); atob where it has not (Node).
+function decodeBase64(text: string): Uint8Array<ArrayBuffer> {
+  const native = (Uint8Array as { fromBase64?: (text: string) => Uint8Array<ArrayBuffer> }).fromBase64;
+  if (native) return native(text);
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
 }
 
 export interface SpriteView {
   key: string;
   className: string;
-  backgroundImage: string | undefined;
+  // The base64 text of the sheet shown, or null with no pack.
+  sheet: string | null;
   cycleDuration: number;
   mirrored: boolean;
 }
@@ -45,10 +61,7 @@ export function spriteView(controller: PlayerController): SpriteView {
   const { pack, activeAction } = controller;
   const state = spriteState(controller);
   const action = shownAction(controller);
-  let backgroundImage: string | undefined;
-  if (pack && action) backgroundImage = sheetUrl(pack, `action:${action.id}`, action.sprite);
-  else if (pack && pack[state]) backgroundImage = sheetUrl(pack, state, pack[state]!);
-  else if (pack) backgroundImage = sheetUrl(pack, "idle", pack.idle);
+  const sheet = pack ? (action ? action.sprite : pack[state] || pack.idle) : null;
   const cycleDuration =
     action?.duration_ms ?? pack?.durations_ms?.[state] ?? pack?.durations_ms?.idle ?? DEFAULT_CYCLE_MS;
   let className = `sprite sprite-${state}`;
@@ -56,7 +69,7 @@ export function spriteView(controller: PlayerController): SpriteView {
   return {
     key: activeAction ? `action-${activeAction.token}` : state,
     className,
-    backgroundImage,
+    sheet,
     cycleDuration,
     mirrored: state === "walking" && controller.facingLeft,
   };
@@ -64,8 +77,11 @@ export function spriteView(controller: PlayerController): SpriteView {
 
 export function Sprite({ controller }: { controller: PlayerController }) {
   const view = spriteView(controller);
+  const { pack } = controller;
   const style: Record<string, string | undefined> = {
-    backgroundImage: view.backgroundImage,
+    backgroundImage: pack && view.sheet !== null ? `url("${sheetUrl(pack, view.sheet)}")` : undefined,
+    // Stepping a box with nothing in it still repaints the window at every step.
+    animationName: view.sheet !== null ? undefined : "none",
     "--duration": `${view.cycleDuration}ms`,
     "--quarter-duration": `${view.cycleDuration / 4}ms`,
     transform: view.mirrored ? "scaleX(-1)" : undefined,

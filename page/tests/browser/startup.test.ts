@@ -65,8 +65,13 @@ describe("start-up", () => {
       { width: 224, height: 224 },
     ]);
     expect(await player.calls("window.set_position")).toEqual([]);
-    const image = await page.locator(".sprite").evaluate((element) => getComputedStyle(element).backgroundImage);
-    expect(image.startsWith('url("data:image/png;base64,')).toBe(true);
+    // The sheet's own bytes, through the URL the sprite shows.
+    const shown = await page.locator(".sprite").evaluate(async (element) => {
+      const url = /^url\("(.*)"\)$/.exec(getComputedStyle(element).backgroundImage)![1];
+      const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
+      return btoa(String.fromCharCode(...bytes));
+    });
+    expect(shown).toBe(testPack().idle);
     await player.close();
   });
 

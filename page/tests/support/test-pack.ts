@@ -1,12 +1,13 @@
 // Small packs for tests: every sheet a 1 × 1 PNG (the page never decodes sheets itself, but a browser
-// draws them), told apart by the text that follows the image data.
+// draws them), told apart by the text that follows the image data, all of it in base64 as the host
+// sends it.
 import type { CustomAction, LoadedPack } from "../../src/pack";
 
 const PNG_1X1 =
   "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
 
 export function sheet(name: string): string {
-  return `${PNG_1X1}${btoa(name).replace(/=+$/, "")}`;
+  return btoa(atob(PNG_1X1) + name);
 }
 
 export function testAction(id: string, playback: CustomAction["playback"] = "one-shot", duration_ms = 1000): CustomAction {

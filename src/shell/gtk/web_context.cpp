@@ -50,6 +50,9 @@ std::expected<WebKitWebContext*, std::string> create_web_context(App::Backend& b
   // GPU keeps the idle pet at under half the CPU time of painting through GL; a value the user has
   // set is left alone.
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  // Where GL itself runs on the CPU (Mesa's llvmpipe), one thread composites a window this small
+  // sooner than waking a thread per core for every frame; GPU drivers ignore it.
+  g_setenv("LP_NUM_THREADS", "0", FALSE);
   // The same folder on every run, so the page finds its local storage again.
   char* root = g_build_filename(g_get_user_data_dir(), backend.config.identity.identifier.c_str(), nullptr);
   char* data = g_build_filename(root, "data", nullptr);

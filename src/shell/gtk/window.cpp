@@ -89,6 +89,16 @@ void make_transparent(GtkWidget* widget, WebKitWebView* view) {
   webkit_web_view_set_background_color(view, &clear);
 }
 
+// Features are named by identifier and differ between WebKit versions; one this WebKit lacks is left out.
+void disable_feature(WebKitSettings* settings, std::string_view identifier) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (identifier == webkit_feature_get_identifier(feature)) webkit_settings_set_feature_enabled(settings, feature, FALSE);
+  }
+  webkit_feature_list_unref(features);
+}
+
 WebKitWebView* create_web_view(App::Backend& backend, Window& window) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
 #ifdef PELU_AUTOMATION
@@ -107,6 +117,9 @@ WebKitWebView* create_web_view(App::Backend& backend, Window& window) {
   // so translucent edges and shadows pile up frame after frame; the accelerated path clears them.
   webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+  // A scroller on a layer of its own, clipped to its rounded corners, is composited anew at every step
+  // of the sprite; scrolled by the page's own thread, the panel is part of the page's layer.
+  disable_feature(webkit_web_view_get_settings(view), "AsyncOverflowScrolling");
   // Without a drop target GTK hands dragged files to no one, so the page sees no drop at all.
   gtk_drag_dest_unset(GTK_WIDGET(view));
   gtk_widget_add_events(GTK_WIDGET(view), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
