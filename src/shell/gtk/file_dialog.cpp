@@ -69,6 +69,11 @@ GtkWidget* fallback_accept_button(GtkWindow* parent) {
   return button;
 }
 
+gboolean release_dialog(gpointer dialog) {
+  g_object_unref(dialog);
+  return G_SOURCE_REMOVE;
+}
+
 void show_next(Window& window);
 
 void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
@@ -86,7 +91,9 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   const Responder answer = *dialogs.answer;
   dialogs.answer.reset();
   dialogs.response = {};
-  g_object_unref(std::exchange(dialogs.open, nullptr));
+  // The hidden dialog is taken down a second later: its teardown holds the main loop for about
+  // 10 ms, just when the page's load request that follows the answer arrives.
+  g_timeout_add_seconds_full(G_PRIORITY_LOW, 1, release_dialog, std::exchange(dialogs.open, nullptr), nullptr);
   answer(std::move(reply));
   show_next(window);
 }
