@@ -44,7 +44,8 @@ gboolean release_accept(gpointer data) {
     release->key.send_event = TRUE;
     release->key.time = GDK_CURRENT_TIME;
     release->key.keyval = GDK_KEY_Return;
-    gdk_event_set_device(release, gdk_seat_get_keyboard(gdk_display_get_default_seat(gtk_widget_get_display(button))));
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(button));
+    gdk_event_set_device(release, gdk_seat_get_keyboard(seat));
     gtk_widget_event(button, release);
     gdk_event_free(release);
   }
