@@ -30,6 +30,51 @@ std::expected<GtkFileFilter*, std::string> file_filter(const Value& filter) {
   return result;
 }
 
+// GTK's own chooser dialog, which GtkFileChooserNative shows where no portal answers, clicks its
+// accept button only at the key release that ends an activation, or 250 ms later when none comes:
+// after Return when the release came before the button took the keyboard, and every time the
+// chooser presses the button itself, once a typed path has been found to exist. A release handed to
+// the button right after the activation clicks it at once; from the main loop, as the timeout would,
+// because the click can close the dialog under the code that activated the button.
+gboolean release_accept(gpointer data) {
+  auto* button = static_cast<GtkWidget*>(data);
+  if (gtk_widget_get_realized(button) && (gtk_widget_get_state_flags(button) & GTK_STATE_FLAG_ACTIVE)) {
+    GdkEvent* release = gdk_event_new(GDK_KEY_RELEASE);
+    release->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(button)));
+    release->key.send_event = TRUE;
+    release->key.time = GDK_CURRENT_TIME;
+    release->key.keyval = GDK_KEY_Return;
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(button));
+    gdk_event_set_device(release, gdk_seat_get_keyboard(seat));
+    gtk_widget_event(button, release);
+    gdk_event_free(release);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void on_accept_activate(GtkWidget* button, gpointer) {
+  g_idle_add_full(G_PRIORITY_HIGH, release_accept, g_object_ref(button), g_object_unref);
+}
+
+// The accept button of the fallback dialog just shown for `parent`; none when a portal shows it.
+GtkWidget* fallback_accept_button(GtkWindow* parent) {
+  GtkWidget* button = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item; item = item->next) {
+    auto* toplevel = GTK_WINDOW(item->data);
+    if (GTK_IS_FILE_CHOOSER_DIALOG(toplevel) && gtk_window_get_transient_for(toplevel) == parent &&
+        gtk_widget_get_visible(GTK_WIDGET(toplevel)))
+      button = gtk_dialog_get_widget_for_response(GTK_DIALOG(toplevel), GTK_RESPONSE_ACCEPT);
+  }
+  g_list_free(toplevels);
+  return button;
+}
+
+gboolean release_dialog(gpointer dialog) {
+  g_object_unref(dialog);
+  return G_SOURCE_REMOVE;
+}
+
 void show_next(Window& window);
 
 void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
@@ -47,7 +92,9 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   const Responder answer = *dialogs.answer;
   dialogs.answer.reset();
   dialogs.response = {};
-  g_object_unref(std::exchange(dialogs.open, nullptr));
+  // The hidden dialog is taken down a second later: its teardown holds the main loop for about
+  // 10 ms, just when the page's load request that follows the answer arrives.
+  g_timeout_add_seconds_full(G_PRIORITY_LOW, 1, release_dialog, std::exchange(dialogs.open, nullptr), nullptr);
   answer(std::move(reply));
   show_next(window);
 }
@@ -92,6 +139,9 @@ void show_next(Window& window) {
     dialogs.answer = std::move(next.respond);
     dialogs.response = Connection(dialog, "response", G_CALLBACK(on_response), &window);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+    // The button goes with the dialog, and the handler with it.
+    if (GtkWidget* accept = fallback_accept_button(window.window))
+      g_signal_connect(accept, "activate", G_CALLBACK(on_accept_activate), nullptr);
   }
 }
 

@@ -1,0 +1,52 @@
+// The open-file dialog as a user answers it: a path typed into it and Return, or Escape; one dialog
+// at a time per window.
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { after, before, test } from 'node:test';
+import {
+  findWindows, keyboard, launchApp, makeHome, removeHome, requiredEnv, sleep, startDesktop, waitForWindow,
+} from './lib/index.mjs';
+
+const FILTERS = [{ name: 'PeluPack 角色包', extensions: ['zip'] }];
+let desktop;
+let app;
+let home;
+
+before(async () => {
+  desktop = await startDesktop();
+  home = makeHome();
+  app = await launchApp({ desktop, binary: requiredEnv('PELU_APP_AUTOMATION'), home });
+});
+
+after(async () => {
+  await app?.closeWindow();
+  await desktop?.stop();
+  if (home) removeHome(home);
+});
+
+// Both requests at once, settled together: the page's bridge calls as WebDriver can carry them.
+const OPEN_TWO = `
+  const [first, second, filters, done] = arguments;
+  const open = (title) => window.webkit.messageHandlers.pelu.postMessage({ cmd: 'dialog.open', args: { title, multiple: false, filters } })
+    .then((value) => ({ ok: true, value }), (e) => ({ ok: false, error: String(e) }));
+  Promise.all([open(first), open(second)]).then(done);`;
+
+test('a typed path and Return answer the first request with that path, then Escape answers the next one with null', async () => {
+  const path = requiredEnv('PELU_SAMPLE_PACK');
+  const answers = app.runAsync(OPEN_TWO, ['匯入 PeluPack', '第二個對話框', FILTERS]);
+  const first = await waitForWindow(desktop.env, { name: '^匯入 PeluPack$' });
+  assert.deepEqual(await findWindows(desktop.env, { name: '^第二個對話框$' }), [], 'the second dialog waits for the first');
+  await sleep(700);
+  await keyboard.press(desktop.env, 'ctrl+l');
+  await sleep(300);
+  await promisify(execFile)('xdotool', ['type', '--delay', '2', path], { env: desktop.env });
+  await sleep(500);
+  await keyboard.press(desktop.env, 'Return');
+  await waitForWindow(desktop.env, { name: '^第二個對話框$' });
+  assert.ok(!(await findWindows(desktop.env, { name: '^匯入 PeluPack$' })).includes(first), 'the first dialog is gone');
+  await sleep(700);
+  await keyboard.press(desktop.env, 'Escape');
+  assert.deepEqual(await answers, [{ ok: true, value: path }, { ok: true, value: null }]);
+  assert.deepEqual(await findWindows(desktop.env, { name: '^第二個對話框$' }), []);
+});
