@@ -12,7 +12,8 @@ namespace {
 std::string sheet(const std::string& tag, const char* name) { return std::string(tag).append(name).append(64, '.'); }
 
 pack::LoadedPack pack_of(const std::string& tag, bool with_optional_sheets) {
-  pack::LoadedPack pack{.package_name = "p", .display_name = "P", .idle = sheet(tag, "-idle")};
+  pack::LoadedPack pack;
+  pack.idle = sheet(tag, "-idle");
   if (with_optional_sheets) {
     pack.sleeping = sheet(tag, "-sleeping");
     pack.dragging = sheet(tag, "-dragging");
