@@ -126,6 +126,30 @@ describe("the sprite element", () => {
     }
   });
 
+  test("shows a sheet the host serves through its own URL, and gives up the blob URLs of the pack before", () => {
+    const revoked: string[] = [];
+    const create = vi.spyOn(URL, "createObjectURL").mockImplementation(() => "blob:test/base64");
+    const revoke = vi.spyOn(URL, "revokeObjectURL").mockImplementation((url) => void revoked.push(url));
+    try {
+      const { controller } = setUp();
+      const root = document.createElement("div");
+      const image = () => draw(controller, root).style.backgroundImage;
+      expect(image()).toBe('url("blob:test/base64")');
+      const served = (n: number) => `pelu://app/sheets/7/${n}.png`;
+      controller.pack = testPack({ idle: served(0), sleeping: served(1), custom_actions: [{ ...testAction("wave", "loop"), sprite: served(4) }] });
+      expect(image()).toBe(`url("${served(0)}")`);
+      expect(revoked).toContain("blob:test/base64");
+      controller.isAsleep = true;
+      expect(image()).toBe(`url("${served(1)}")`);
+      controller.playAction("wave");
+      expect(image()).toBe(`url("${served(4)}")`);
+      expect(create).toHaveBeenCalledTimes(1);
+    } finally {
+      create.mockRestore();
+      revoke.mockRestore();
+    }
+  });
+
   test("a new key makes a new element; a new pack under the same key keeps it", () => {
     const { controller } = setUp();
     const root = document.createElement("div");

@@ -21,11 +21,15 @@ export function shownAction(controller: PlayerController): CustomAction | null {
   return controller.pack.custom_actions.find((action) => action.id === active.id) ?? null;
 }
 
-// Sheets reach the style engine as short blob: URLs, made when a sheet is first shown and kept for
-// as long as its pack is: a data URL of up to 44 million characters would be parsed again at every
-// change of sheet and held in several copies. The URLs of a pack are given up when another is shown.
+// Sheets reach the style engine as short URLs: a data URL of up to 44 million characters would be
+// parsed again at every change of sheet and held in several copies. A URL the host serves is used as
+// it is; of base64 text a blob: URL is made when the sheet is first shown and kept for as long as its
+// pack is. The blob URLs of a pack are given up when another is shown.
 let shownPack: LoadedPack | null = null;
 let blobUrls = new Map<string, string>();
+
+// Base64 has no colon; every URL has one.
+const isUrl = (sheet: string) => sheet.includes(":");
 
 function sheetUrl(pack: LoadedPack, sheet: string): string {
   if (pack !== shownPack) {
@@ -33,6 +37,7 @@ function sheetUrl(pack: LoadedPack, sheet: string): string {
     blobUrls = new Map();
     shownPack = pack;
   }
+  if (isUrl(sheet)) return sheet;
   let url = blobUrls.get(sheet);
   if (url === undefined) blobUrls.set(sheet, (url = URL.createObjectURL(new Blob([decodeBase64(sheet)], { type: "image/png" }))));
   return url;
@@ -51,7 +56,7 @@ function decodeBase64(text: string): Uint8Array<ArrayBuffer> {
 export interface SpriteView {
   key: string;
   className: string;
-  // The base64 text of the sheet shown, or null with no pack.
+  // The sheet shown as the host sent it (its URL or base64 text), or null with no pack.
   sheet: string | null;
   cycleDuration: number;
   mirrored: boolean;
