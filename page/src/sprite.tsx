@@ -95,6 +95,30 @@ export function Sprite({ controller }: { controller: PlayerController }) {
   return <div key={view.key} class={view.className} style={style} />;
 }
 
+// The first showing of a sheet decodes it, which for a large sheet takes longer than a state change
+// may. So the sheets a host serves are decoded as their pack arrives, each through an image kept for
+// as long as the pack is the controller's, which keeps the decoded sheet in the engine's image cache.
+export function startSheetDecoding(controller: PlayerController): () => void {
+  const images: HTMLImageElement[] = [];
+  const unsubscribe = controller.subscribe((field) => {
+    if (field !== "pack") return;
+    const pack = controller.pack;
+    const sheets = pack ? [pack.idle, pack.sleeping, pack.walking, pack.dragging, ...pack.custom_actions.map((action) => action.sprite)] : [];
+    const urls = sheets.filter((sheet): sheet is string => sheet !== null && isUrl(sheet));
+    images.splice(0, images.length, ...urls.map((url) => {
+      const image = new Image();
+      image.src = url;
+      // A sheet that cannot be decoded shows as the style engine shows it; nothing to do here.
+      image.decode().catch(() => {});
+      return image;
+    }));
+  });
+  return () => {
+    unsubscribe();
+    images.length = 0;
+  };
+}
+
 // Ends a one-shot action after its duration, unless another play has taken its place by then.
 export function startOneShotWatch(controller: PlayerController): () => void {
   let oneShotTimer: TimerId | null = null;
