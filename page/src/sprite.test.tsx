@@ -4,7 +4,7 @@ import { PlayerController } from "./controller";
 import { FakeClock } from "../tests/support/fake-clock";
 import type { LoadedPack } from "./pack";
 import { LAST_PACK_PATH_KEY, type PlayerSettings } from "./settings";
-import { Sprite, spriteView, startOneShotWatch } from "./sprite";
+import { Sprite, spriteView, startOneShotWatch, startSheetDecoding } from "./sprite";
 import { sheet, testAction, testPack } from "../tests/support/test-pack";
 
 beforeEach(() => localStorage.clear());
@@ -147,6 +147,30 @@ describe("the sprite element", () => {
     } finally {
       create.mockRestore();
       revoke.mockRestore();
+    }
+  });
+
+  test("decodes every sheet a host serves as its pack arrives, one after another, and nothing of base64 sheets", async () => {
+    const decoded: string[] = [];
+    const decode = vi.spyOn(HTMLImageElement.prototype, "decode").mockImplementation(function (this: HTMLImageElement) {
+      decoded.push(this.src);
+      return Promise.resolve();
+    });
+    try {
+      const { controller } = setUp(null);
+      const stop = startSheetDecoding(controller);
+      const served = (n: number) => `pelu://app/sheets/3/${n}.png`;
+      controller.pack = testPack({ idle: served(0), sleeping: null, walking: served(1), dragging: served(2), custom_actions: [{ ...testAction("wave"), sprite: served(3) }] });
+      expect(decoded).toEqual([served(0)]);
+      await vi.waitFor(() => expect(decoded).toEqual([served(0), served(2), served(1), served(3)]));
+      controller.pack = testPack();
+      controller.pack = null;
+      stop();
+      controller.pack = testPack({ idle: served(9) });
+      await Promise.resolve();
+      expect(decoded).toHaveLength(4);
+    } finally {
+      decode.mockRestore();
     }
   });
 

@@ -96,25 +96,32 @@ export function Sprite({ controller }: { controller: PlayerController }) {
 }
 
 // The first showing of a sheet decodes it, which for a large sheet takes longer than a state change
-// may. So the sheets a host serves are decoded as their pack arrives, each through an image kept for
-// as long as the pack is the controller's, which keeps the decoded sheet in the engine's image cache.
+// may. So the sheets a host serves are decoded as their pack arrives, one after another (the idle
+// sheet first, so the first frame waits for no other), each through an image kept for as long as the
+// pack is the controller's, which keeps the decoded sheet in the engine's image cache.
 export function startSheetDecoding(controller: PlayerController): () => void {
   const images: HTMLImageElement[] = [];
-  const unsubscribe = controller.subscribe((field) => {
-    if (field !== "pack") return;
-    const pack = controller.pack;
-    const sheets = pack ? [pack.idle, pack.sleeping, pack.walking, pack.dragging, ...pack.custom_actions.map((action) => action.sprite)] : [];
-    const urls = sheets.filter((sheet): sheet is string => sheet !== null && isUrl(sheet));
-    images.splice(0, images.length, ...urls.map((url) => {
+  let run = 0;
+  const decodeAll = async (urls: string[], own: number) => {
+    for (const url of urls) {
+      if (own !== run) return;
       const image = new Image();
       image.src = url;
+      images.push(image);
       // A sheet that cannot be decoded shows as the style engine shows it; nothing to do here.
-      image.decode().catch(() => {});
-      return image;
-    }));
+      await image.decode().catch(() => {});
+    }
+  };
+  const unsubscribe = controller.subscribe((field) => {
+    if (field !== "pack") return;
+    images.length = 0;
+    const pack = controller.pack;
+    const sheets = pack ? [pack.idle, pack.dragging, pack.walking, pack.sleeping, ...pack.custom_actions.map((action) => action.sprite)] : [];
+    void decodeAll(sheets.filter((sheet): sheet is string => sheet !== null && isUrl(sheet)), ++run);
   });
   return () => {
     unsubscribe();
+    run += 1;
     images.length = 0;
   };
 }
