@@ -150,7 +150,7 @@ describe("the sprite element", () => {
     }
   });
 
-  test("decodes every sheet a host serves as its pack arrives, one after another, and nothing of base64 sheets", async () => {
+  test("decodes the state sheets a host serves as their pack arrives, one after another, and nothing of base64 sheets", async () => {
     const decoded: string[] = [];
     const decode = vi.spyOn(HTMLImageElement.prototype, "decode").mockImplementation(function (this: HTMLImageElement) {
       decoded.push(this.src);
@@ -162,13 +162,13 @@ describe("the sprite element", () => {
       const served = (n: number) => `pelu://app/sheets/3/${n}.png`;
       controller.pack = testPack({ idle: served(0), sleeping: null, walking: served(1), dragging: served(2), custom_actions: [{ ...testAction("wave"), sprite: served(3) }] });
       expect(decoded).toEqual([served(0)]);
-      await vi.waitFor(() => expect(decoded).toEqual([served(0), served(2), served(1), served(3)]));
+      await vi.waitFor(() => expect(decoded).toEqual([served(0), served(2), served(1)]));
       controller.pack = testPack();
       controller.pack = null;
       stop();
       controller.pack = testPack({ idle: served(9) });
       await Promise.resolve();
-      expect(decoded).toHaveLength(4);
+      expect(decoded).toHaveLength(3);
     } finally {
       decode.mockRestore();
     }

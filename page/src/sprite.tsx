@@ -96,9 +96,10 @@ export function Sprite({ controller }: { controller: PlayerController }) {
 }
 
 // The first showing of a sheet decodes it, which for a large sheet takes longer than a state change
-// may. So the sheets a host serves are decoded as their pack arrives, one after another (the idle
-// sheet first, so the first frame waits for no other), each through an image kept for as long as the
-// pack is the controller's, which keeps the decoded sheet in the engine's image cache.
+// may. So the state sheets a host serves are decoded as their pack arrives, one after another (the
+// idle sheet first, so the first frame waits for no other), each through an image kept for as long
+// as the pack is the controller's, which keeps the decoded sheet in the engine's image cache. Each
+// costs 4 MiB decoded; the actions' sheets (up to twenty) gained too little for their memory.
 export function startSheetDecoding(controller: PlayerController): () => void {
   const images: HTMLImageElement[] = [];
   let run = 0;
@@ -116,7 +117,7 @@ export function startSheetDecoding(controller: PlayerController): () => void {
     if (field !== "pack") return;
     images.length = 0;
     const pack = controller.pack;
-    const sheets = pack ? [pack.idle, pack.dragging, pack.walking, pack.sleeping, ...pack.custom_actions.map((action) => action.sprite)] : [];
+    const sheets = pack ? [pack.idle, pack.dragging, pack.walking, pack.sleeping] : [];
     void decodeAll(sheets.filter((sheet): sheet is string => sheet !== null && isUrl(sheet)), ++run);
   });
   return () => {
