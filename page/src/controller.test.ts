@@ -114,7 +114,7 @@ describe("loading packs", () => {
     const pack = testPack();
     host.packs[" /odd path/ä.pelupack.zip"] = loads(pack);
     expect(await controller.loadPack(" /odd path/ä.pelupack.zip")).toBe(true);
-    expect(controller.pack).toBe(pack);
+    expect(host.unserved(controller.pack)).toEqual(pack);
     expect(controller.panelOpen).toBe(false);
     expect(localStorage.getItem(LAST_PACK_PATH_KEY)).toBe(" /odd path/ä.pelupack.zip");
   });
@@ -125,8 +125,9 @@ describe("loading packs", () => {
     host.packs["/a.zip"] = loads(pack);
     await controller.loadPack("/a.zip");
     host.packs["/bad.zip"] = fails("manifest.json 不是有效的 JSON：oops");
+    const shown = controller.pack;
     expect(await controller.loadPack("/bad.zip")).toBe(false);
-    expect(controller.pack).toBe(pack);
+    expect(controller.pack).toBe(shown);
     expect(controller.errorMessage).toBe("manifest.json 不是有效的 JSON：oops");
     expect(localStorage.getItem(LAST_PACK_PATH_KEY)).toBe("/a.zip");
   });
@@ -134,14 +135,14 @@ describe("loading packs", () => {
   test("overlapping loads apply their answers in the order they arrive", async () => {
     const { host, controller } = setUp();
     const slow = testPack({ display_name: "慢" });
-    const answerSlow = host.hold("load_pack_from_path", (args) => args.path === "/slow.zip");
+    const answerSlow = host.hold("pack.open", (args) => args.path === "/slow.zip");
     host.packs["/slow.zip"] = loads(slow);
     host.packs["/fast.zip"] = loads(testPack({ display_name: "快" }));
     const first = controller.loadPack("/slow.zip");
     await controller.loadPack("/fast.zip");
     answerSlow();
     await first;
-    expect(controller.pack).toBe(slow);
+    expect(host.unserved(controller.pack)).toEqual(slow);
     expect(localStorage.getItem(LAST_PACK_PATH_KEY)).toBe("/slow.zip");
   });
 
@@ -154,13 +155,42 @@ describe("loading packs", () => {
     const { host, controller } = setUp(storedPath, config);
     host.packs["/a.zip"] = loads(testPack());
     await controller.loadStoredPack();
-    expect(host.calls.filter((call) => call.cmd === "load_pack_from_path")).toHaveLength(loaded ? 1 : 0);
+    expect(host.argsOf(config.baseContract ? "load_pack_from_path" : "pack.open")).toHaveLength(loaded ? 1 : 0);
     expect(controller.pack !== null).toBe(loaded);
     if (config.recoveryNotice) {
       expect(controller.errorMessage).toBe(config.recoveryNotice);
       expect(controller.panelOpen).toBe(true);
       expect(localStorage.getItem(LAST_PACK_PATH_KEY)).toBe(storedPath);
     }
+  });
+
+  // A newer host serves the sheets at URLs; a host of the base contract answers `pack.open` as unknown,
+  // and is asked the base command instead, that time and every later one. Either way the page shows
+  // the loader's own text for a pack that fails, and asks each load once.
+  test.each([
+    { name: "a newer host", config: {}, asked: ["pack.open:/a.zip", "pack.open:/bad.zip", "pack.open:/a.zip"], served: true },
+    {
+      name: "a host of the base contract",
+      config: { baseContract: true },
+      asked: ["pack.open:/a.zip", "load_pack_from_path:/a.zip", "load_pack_from_path:/bad.zip", "load_pack_from_path:/a.zip"],
+      served: false,
+    },
+  ])("loads from $name", async ({ config, asked, served }) => {
+    const { host, controller } = setUp("", config);
+    const pack = testPack({ custom_actions: [testAction("wave")] });
+    host.packs["/a.zip"] = loads(pack);
+    host.packs["/bad.zip"] = fails("sprites/idle.png 尺寸須為 1024 × 1024，收到 512 × 512");
+    expect(await controller.loadPack("/a.zip")).toBe(true);
+    expect(host.unserved(controller.pack)).toEqual(pack);
+    const sheets = [controller.pack!.idle, controller.pack!.dragging!, controller.pack!.custom_actions[0].sprite];
+    expect(sheets.every((sheet) => sheet.startsWith("blob:"))).toBe(served);
+    if (!served) expect(controller.pack).toEqual(pack);
+    expect(await controller.loadPack("/bad.zip")).toBe(false);
+    expect(controller.errorMessage).toBe("sprites/idle.png 尺寸須為 1024 × 1024，收到 512 × 512");
+    expect(host.unserved(controller.pack)).toEqual(pack);
+    expect(await controller.loadPack("/a.zip")).toBe(true);
+    const loadCalls = host.calls.filter((call) => call.cmd === "pack.open" || call.cmd === "load_pack_from_path");
+    expect(loadCalls.map((call) => `${call.cmd}:${call.args.path}`)).toEqual(asked);
   });
 
   test("tokens are never reused, across plays and loads", async () => {
@@ -189,7 +219,7 @@ describe("importPack", () => {
     host.dialog.push(reply instanceof Error ? fails(reply.message) : loads(reply));
     await controller.importPack();
     expect(controller.errorMessage).toBe(error);
-    expect(host.argsOf("load_pack_from_path")).toEqual(loaded.map((path) => ({ path })));
+    expect(host.argsOf("pack.open")).toEqual(loaded.map((path) => ({ path })));
     expect(host.argsOf("dialog.open")).toEqual([
       { title: "匯入 PeluPack", multiple: false, filters: [{ name: "PeluPack 角色包", extensions: ["zip"] }] },
     ]);

@@ -11,7 +11,7 @@ import {
   type ActionTrigger,
   type PlayerSettings,
 } from "./settings";
-import { desktopApp, failureText, invoke, openFile, petWindow, profileUsable } from "./shell";
+import { desktopApp, failureText, invoke, openFile, petWindow, profileUsable, unknownCommandText } from "./shell";
 
 export interface ActiveAction {
   id: string;
@@ -59,6 +59,7 @@ export type ChangeListener = (field: DrawnField) => void;
 export const IMPORT_DIALOG_TITLE = "匯入 PeluPack";
 export const IMPORT_FILTER_NAME = "PeluPack 角色包";
 export const DIALOG_FAILURE_PREFIX = "無法開啟檔案選擇器：";
+export const OPEN_PACK_COMMAND = "pack.open";
 
 export interface ControllerOptions {
   clock?: Clock;
@@ -103,6 +104,7 @@ export class PlayerController {
   #isHidden = false;
   #clickThrough = false;
   #autostart: boolean | null = null;
+  #hostServesSheets = true;
   #listeners = new Set<ChangeListener>();
 
   constructor(options: ControllerOptions = {}) {
@@ -274,12 +276,26 @@ export class PlayerController {
     this.activeAction = { id, token: this.actionTokenCounter };
   }
 
+  // A host that serves the sheets itself answers `pack.open` with short URLs in their place; one of the
+  // base contract answers it as unknown, and the page asks it the base command from then on.
+  async #openPack(path: string): Promise<LoadedPack> {
+    if (this.#hostServesSheets) {
+      try {
+        return await this.shell.invoke<LoadedPack>(OPEN_PACK_COMMAND, { path });
+      } catch (reason) {
+        if (failureText(reason) !== unknownCommandText(OPEN_PACK_COMMAND)) throw reason;
+        this.#hostServesSheets = false;
+      }
+    }
+    return await this.shell.invoke<LoadedPack>("load_pack_from_path", { path });
+  }
+
   // Loads are neither serialised nor cancelled: each applies its own answer when it arrives.
   async loadPack(path: string): Promise<boolean> {
     this.errorMessage = "";
     let pack: LoadedPack;
     try {
-      pack = await this.shell.invoke<LoadedPack>("load_pack_from_path", { path });
+      pack = await this.#openPack(path);
     } catch (reason) {
       this.errorMessage = failureText(reason);
       this.panelOpen = true;

@@ -6,7 +6,7 @@ import { startMonitorWatch } from "./monitors";
 import { endDrag } from "./pointer";
 import { startSettingsSaving } from "./settings";
 import { startSleepCheck } from "./sleep";
-import { startOneShotWatch } from "./sprite";
+import { startOneShotWatch, startSheetDecoding } from "./sprite";
 import { startTriggerScheduler } from "./triggers";
 import { startWanderLoop } from "./wander";
 import "./styles.css";
@@ -14,7 +14,7 @@ import "./styles.css";
 const controller = new PlayerController();
 mountApp(controller, document.getElementById("root")!);
 
-const stops = [startSettingsSaving(controller), startOneShotWatch(controller)];
+const stops = [startSettingsSaving(controller), startOneShotWatch(controller), startSheetDecoding(controller)];
 void controller.loadStoredPack();
 stops.push(
   startWindowSizing(controller),

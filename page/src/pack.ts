@@ -1,4 +1,5 @@
-// A validated character pack as the host sends it.
+// A validated character pack as the host sends it. Each sheet is a whole PNG file: a URL of the
+// page's own origin that serves it (`pack.open`), or its base64 text (`load_pack_from_path`).
 
 export type SpriteState = "idle" | "walking" | "sleeping" | "dragging";
 

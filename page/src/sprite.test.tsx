@@ -4,7 +4,7 @@ import { PlayerController } from "./controller";
 import { FakeClock } from "../tests/support/fake-clock";
 import type { LoadedPack } from "./pack";
 import { LAST_PACK_PATH_KEY, type PlayerSettings } from "./settings";
-import { Sprite, spriteView, startOneShotWatch } from "./sprite";
+import { Sprite, spriteView, startOneShotWatch, startSheetDecoding } from "./sprite";
 import { sheet, testAction, testPack } from "../tests/support/test-pack";
 
 beforeEach(() => localStorage.clear());
@@ -123,6 +123,54 @@ describe("the sprite element", () => {
     } finally {
       create.mockRestore();
       revoke.mockRestore();
+    }
+  });
+
+  test("shows a sheet the host serves through its own URL, and gives up the blob URLs of the pack before", () => {
+    const revoked: string[] = [];
+    const create = vi.spyOn(URL, "createObjectURL").mockImplementation(() => "blob:test/base64");
+    const revoke = vi.spyOn(URL, "revokeObjectURL").mockImplementation((url) => void revoked.push(url));
+    try {
+      const { controller } = setUp();
+      const root = document.createElement("div");
+      const image = () => draw(controller, root).style.backgroundImage;
+      expect(image()).toBe('url("blob:test/base64")');
+      const served = (n: number) => `pelu://app/sheets/7/${n}.png`;
+      controller.pack = testPack({ idle: served(0), sleeping: served(1), custom_actions: [{ ...testAction("wave", "loop"), sprite: served(4) }] });
+      expect(image()).toBe(`url("${served(0)}")`);
+      expect(revoked).toContain("blob:test/base64");
+      controller.isAsleep = true;
+      expect(image()).toBe(`url("${served(1)}")`);
+      controller.playAction("wave");
+      expect(image()).toBe(`url("${served(4)}")`);
+      expect(create).toHaveBeenCalledTimes(1);
+    } finally {
+      create.mockRestore();
+      revoke.mockRestore();
+    }
+  });
+
+  test("decodes the state sheets a host serves as their pack arrives, one after another, and nothing of base64 sheets", async () => {
+    const decoded: string[] = [];
+    const decode = vi.spyOn(HTMLImageElement.prototype, "decode").mockImplementation(function (this: HTMLImageElement) {
+      decoded.push(this.src);
+      return Promise.resolve();
+    });
+    try {
+      const { controller } = setUp(null);
+      const stop = startSheetDecoding(controller);
+      const served = (n: number) => `pelu://app/sheets/3/${n}.png`;
+      controller.pack = testPack({ idle: served(0), sleeping: null, walking: served(1), dragging: served(2), custom_actions: [{ ...testAction("wave"), sprite: served(3) }] });
+      expect(decoded).toEqual([served(0)]);
+      await vi.waitFor(() => expect(decoded).toEqual([served(0), served(2), served(1)]));
+      controller.pack = testPack();
+      controller.pack = null;
+      stop();
+      controller.pack = testPack({ idle: served(9) });
+      await Promise.resolve();
+      expect(decoded).toHaveLength(3);
+    } finally {
+      decode.mockRestore();
     }
   });
 

@@ -21,11 +21,15 @@ export function shownAction(controller: PlayerController): CustomAction | null {
   return controller.pack.custom_actions.find((action) => action.id === active.id) ?? null;
 }
 
-// Sheets reach the style engine as short blob: URLs, made when a sheet is first shown and kept for
-// as long as its pack is: a data URL of up to 44 million characters would be parsed again at every
-// change of sheet and held in several copies. The URLs of a pack are given up when another is shown.
+// Sheets reach the style engine as short URLs: a data URL of up to 44 million characters would be
+// parsed again at every change of sheet and held in several copies. A URL the host serves is used as
+// it is; of base64 text a blob: URL is made when the sheet is first shown and kept for as long as its
+// pack is. The blob URLs of a pack are given up when another is shown.
 let shownPack: LoadedPack | null = null;
 let blobUrls = new Map<string, string>();
+
+// Base64 has no colon; every URL has one.
+const isUrl = (sheet: string) => sheet.includes(":");
 
 function sheetUrl(pack: LoadedPack, sheet: string): string {
   if (pack !== shownPack) {
@@ -33,6 +37,7 @@ function sheetUrl(pack: LoadedPack, sheet: string): string {
     blobUrls = new Map();
     shownPack = pack;
   }
+  if (isUrl(sheet)) return sheet;
   let url = blobUrls.get(sheet);
   if (url === undefined) blobUrls.set(sheet, (url = URL.createObjectURL(new Blob([decodeBase64(sheet)], { type: "image/png" }))));
   return url;
@@ -51,7 +56,7 @@ function decodeBase64(text: string): Uint8Array<ArrayBuffer> {
 export interface SpriteView {
   key: string;
   className: string;
-  // The base64 text of the sheet shown, or null with no pack.
+  // The sheet shown as the host sent it (its URL or base64 text), or null with no pack.
   sheet: string | null;
   cycleDuration: number;
   mirrored: boolean;
@@ -88,6 +93,38 @@ export function Sprite({ controller }: { controller: PlayerController }) {
   };
   // A new key makes a new element, whose animations start again at frame 1.
   return <div key={view.key} class={view.className} style={style} />;
+}
+
+// The first showing of a sheet decodes it, which for a large sheet takes longer than a state change
+// may. So the state sheets a host serves are decoded as their pack arrives, one after another (the
+// idle sheet first, so the first frame waits for no other), each through an image kept for as long
+// as the pack is the controller's, which keeps the decoded sheet in the engine's image cache. Each
+// costs 4 MiB decoded; the actions' sheets (up to twenty) gained too little for their memory.
+export function startSheetDecoding(controller: PlayerController): () => void {
+  const images: HTMLImageElement[] = [];
+  let run = 0;
+  const decodeAll = async (urls: string[], own: number) => {
+    for (const url of urls) {
+      if (own !== run) return;
+      const image = new Image();
+      image.src = url;
+      images.push(image);
+      // A sheet that cannot be decoded shows as the style engine shows it; nothing to do here.
+      await image.decode().catch(() => {});
+    }
+  };
+  const unsubscribe = controller.subscribe((field) => {
+    if (field !== "pack") return;
+    images.length = 0;
+    const pack = controller.pack;
+    const sheets = pack ? [pack.idle, pack.dragging, pack.walking, pack.sleeping] : [];
+    void decodeAll(sheets.filter((sheet): sheet is string => sheet !== null && isUrl(sheet)), ++run);
+  });
+  return () => {
+    unsubscribe();
+    run += 1;
+    images.length = 0;
+  };
 }
 
 // Ends a one-shot action after its duration, unless another play has taken its place by then.

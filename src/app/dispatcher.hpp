@@ -1,4 +1,5 @@
-// The host's own commands: `load_pack_from_path` and `recovery_notice`; every other name is declined.
+// The host's own commands: `pack.open`, `load_pack_from_path` and `recovery_notice`; every other name
+// is declined.
 #pragma once
 
 #include <condition_variable>
@@ -8,15 +9,20 @@
 #include <thread>
 
 #include "app/recovery.hpp"
+#include "app/sheet_store.hpp"
 #include "shell/shell.hpp"
 
 namespace pelu::app {
 
+inline constexpr std::string_view OPEN_PACK_COMMAND = "pack.open";
 inline constexpr std::string_view LOAD_PACK_COMMAND = "load_pack_from_path";
 inline constexpr std::string_view RECOVERY_NOTICE_COMMAND = "recovery_notice";
 
 // The answer to one `load_pack_from_path`, the loader run to the end on the calling thread.
 shell::Reply load_pack_reply(const shell::Value& args);
+
+// The answer to one `pack.open`: the same record, its sheets put in `sheets` and named by their URLs.
+shell::Reply open_pack_reply(const shell::Value& args, SheetStore& sheets);
 
 // Loads run on a thread of their own, one after another, so that the window stays responsive
 // and the page gets their answers in the order it asked; the recovery notice is answered at once.
@@ -30,15 +36,18 @@ class HostCommands {
 
   bool dispatch(std::string_view command, const shell::Value& args, shell::Responder respond);
   Recovery& recovery() { return recovery_; }
+  const SheetStore& sheets() const { return sheets_; }
 
  private:
   struct Load {
+    std::string_view command;
     shell::Value args;
     shell::Responder respond;
   };
   void run_loads();
 
   Recovery recovery_;
+  SheetStore sheets_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Load> loads_;

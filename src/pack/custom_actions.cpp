@@ -32,7 +32,7 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 }  // namespace
 
 std::expected<std::vector<CustomAction>, std::string> validate_custom_actions(
-    zip_t* archive, const std::vector<ManifestCustomAction>& actions) {
+    zip_t* archive, const std::vector<ManifestCustomAction>& actions, SheetForm form) {
   if (actions.size() > MAX_CUSTOM_ACTIONS) {
     return std::unexpected("自訂動作最多支援 " + std::to_string(MAX_CUSTOM_ACTIONS) + " 個");
   }
@@ -57,9 +57,9 @@ std::expected<std::vector<CustomAction>, std::string> validate_custom_actions(
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     action_sheets_total = saturating_add(action_sheets_total, bytes->size());
     if (action_sheets_total > ACTION_SHEETS_TOTAL_MAX_BYTES) return std::unexpected("自訂動作圖片總大小超過 64 MiB");
-    auto sprite = encode_sheet(*bytes, entry_name);
+    // As base64, the raw sheet goes as soon as its text exists.
+    auto sprite = encode_sheet(std::move(*bytes), entry_name, form);
     if (!sprite) return std::unexpected(std::move(sprite.error()));
-    std::string().swap(*bytes);  // the raw sheet goes as soon as its text exists
 
     result.push_back(CustomAction{
         .id = action.id,

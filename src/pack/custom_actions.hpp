@@ -13,6 +13,6 @@ namespace pelu::pack {
 
 // Stops at the first fault of the first faulty action, in manifest order.
 std::expected<std::vector<CustomAction>, std::string> validate_custom_actions(
-    zip_t* archive, const std::vector<ManifestCustomAction>& actions);
+    zip_t* archive, const std::vector<ManifestCustomAction>& actions, SheetForm form);
 
 }  // namespace pelu::pack

@@ -39,7 +39,11 @@ struct Manifest {
   std::vector<ManifestCustomAction> custom_actions;
 };
 
-// A validated custom action as the page receives it; `sprite` is base64 of its sheet.
+// How a loaded pack holds its sheets: as base64 text (the form of the JSON record), or as the PNG
+// files' own bytes, for a host that serves them itself.
+enum class SheetForm { base64, png };
+
+// A validated custom action as the page receives it; `sprite` is its sheet in the form asked for.
 struct CustomAction {
   std::string id;
   std::string display_name;
@@ -56,7 +60,7 @@ struct StateDurations {
   std::uint64_t dragging = 1200;
 };
 
-// The validated pack as the page receives it; sheets are base64 texts of whole PNG files.
+// The validated pack as the page receives it; sheets are whole PNG files in the form asked for.
 struct LoadedPack {
   std::string package_name;
   std::string display_name;

@@ -27,23 +27,24 @@ bool is_valid_package_name(std::string_view name) {
   return true;
 }
 
-// The raw bytes live only inside this call, so they go as soon as the text exists.
-std::expected<std::string, std::string> load_sheet(zip_t* archive, std::string_view name) {
+// As base64, the raw bytes live only inside this call, so they go as soon as the text exists.
+std::expected<std::string, std::string> load_sheet(zip_t* archive, std::string_view name, SheetForm form) {
   auto bytes = read_pack_entry(archive, name, SHEET_MAX_BYTES);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
-  return encode_sheet(*bytes, name);
+  return encode_sheet(std::move(*bytes), name, form);
 }
 
-std::expected<std::optional<std::string>, std::string> load_optional_sheet(zip_t* archive, std::string_view name) {
+std::expected<std::optional<std::string>, std::string> load_optional_sheet(zip_t* archive, std::string_view name,
+                                                                           SheetForm form) {
   auto bytes = read_optional_pack_entry(archive, name);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   if (!*bytes) return std::optional<std::string>();
-  auto text = encode_sheet(**bytes, name);
+  auto text = encode_sheet(std::move(**bytes), name, form);
   if (!text) return std::unexpected(std::move(text.error()));
   return std::optional<std::string>(std::move(*text));
 }
 
-std::expected<LoadedPack, std::string> load_pack_from_archive(zip_t* archive) {
+std::expected<LoadedPack, std::string> load_pack_from_archive(zip_t* archive, SheetForm form) {
   auto manifest_bytes = read_pack_entry(archive, "manifest.json", MANIFEST_MAX_BYTES);
   if (!manifest_bytes) return std::unexpected(std::move(manifest_bytes.error()));
   auto manifest = read_manifest(*manifest_bytes);
@@ -57,7 +58,7 @@ std::expected<LoadedPack, std::string> load_pack_from_archive(zip_t* archive) {
   }
 
   LoadedPack pack;
-  auto idle = load_sheet(archive, "sprites/idle.png");
+  auto idle = load_sheet(archive, "sprites/idle.png", form);
   if (!idle) return std::unexpected(std::move(idle.error()));
   pack.idle = std::move(*idle);
   const std::pair<const char*, std::optional<std::string>*> optional_sheets[] = {
@@ -66,12 +67,12 @@ std::expected<LoadedPack, std::string> load_pack_from_archive(zip_t* archive) {
       {"sprites/dragging.png", &pack.dragging},
   };
   for (const auto& [name, sheet] : optional_sheets) {
-    auto text = load_optional_sheet(archive, name);
+    auto text = load_optional_sheet(archive, name, form);
     if (!text) return std::unexpected(std::move(text.error()));
     *sheet = std::move(*text);
   }
 
-  auto actions = validate_custom_actions(archive, manifest->custom_actions);
+  auto actions = validate_custom_actions(archive, manifest->custom_actions, form);
   if (!actions) return std::unexpected(std::move(actions.error()));
   pack.custom_actions = std::move(*actions);
 
@@ -96,7 +97,7 @@ std::uint64_t state_duration(const Manifest& manifest, std::string_view state, s
   return value >= MIN_DURATION_MS && value <= MAX_DURATION_MS ? value : default_ms;
 }
 
-std::expected<LoadedPack, std::string> load_pack_from_path(std::string_view path) {
+std::expected<LoadedPack, std::string> load_pack_from_path(std::string_view path, SheetForm form) {
   if (trim_white_space(path).empty()) return std::unexpected(PACK_NOT_FOUND);
   // The system sees a path only up to its first NUL, which would name another file.
   if (path.find('\0') != std::string_view::npos) return std::unexpected(PACK_NOT_FOUND);
@@ -113,13 +114,13 @@ std::expected<LoadedPack, std::string> load_pack_from_path(std::string_view path
   }
   auto archive = open_archive_fd(fd);
   if (!archive) return std::unexpected(std::move(archive.error()));
-  return load_pack_from_archive(archive->get());
+  return load_pack_from_archive(archive->get(), form);
 }
 
-std::expected<LoadedPack, std::string> load_pack_from_bytes(std::span<const std::byte> archive_bytes) {
+std::expected<LoadedPack, std::string> load_pack_from_bytes(std::span<const std::byte> archive_bytes, SheetForm form) {
   auto archive = open_archive_bytes(archive_bytes);
   if (!archive) return std::unexpected(std::move(archive.error()));
-  return load_pack_from_archive(archive->get());
+  return load_pack_from_archive(archive->get(), form);
 }
 
 }  // namespace pelu::pack

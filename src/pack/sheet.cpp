@@ -26,16 +26,22 @@ bool has_png_signature(std::string_view bytes) {
 
 }  // namespace
 
-std::expected<std::string, std::string> encode_sheet(std::string_view bytes, std::string_view name) {
+std::optional<std::string> sheet_fault(std::string_view bytes, std::string_view name) {
   if (bytes.size() < PNG_HEADER_BYTES || !has_png_signature(bytes)) {
-    return std::unexpected(std::string(name) + " 不是有效的 PNG 圖片");
+    return std::string(name) + " 不是有效的 PNG 圖片";
   }
   const std::uint32_t width = big_endian_u32(bytes, 16);
   const std::uint32_t height = big_endian_u32(bytes, 20);
   if (width != SHEET_EDGE_PX || height != SHEET_EDGE_PX) {
-    return std::unexpected(std::string(name) + " 尺寸須為 1024 × 1024，收到 " + std::to_string(width) + " × " +
-                           std::to_string(height));
+    return std::string(name) + " 尺寸須為 1024 × 1024，收到 " + std::to_string(width) + " × " +
+                           std::to_string(height);
   }
+  return std::nullopt;
+}
+
+std::expected<std::string, std::string> encode_sheet(std::string bytes, std::string_view name, SheetForm form) {
+  if (auto fault = sheet_fault(bytes, name)) return std::unexpected(std::move(*fault));
+  if (form == SheetForm::png) return bytes;
   return base64_encode(bytes);
 }
 

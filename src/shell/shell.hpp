@@ -6,6 +6,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,6 +55,16 @@ struct Config {
   PageMemory page_memory;
 };
 
+// A file the host makes at run time for its pages to fetch from their own origin (a pack's sheets): the
+// bytes, shared so that a response holds them without a copy, and what the response declares them as.
+struct Resource {
+  std::shared_ptr<const std::string> bytes;
+  std::string media_type;
+};
+
+// The resource a request path names, or nullopt, which fails the request. Runs on the main thread.
+using ResourceProvider = std::function<std::optional<Resource>(std::string_view path)>;
+
 // Takes a request that is no shell operation and gives true, answering it through `respond` at once
 // or later; false declines it, which the page gets as unknown.
 using Dispatcher = std::function<bool(std::string_view command, const Value& args, Responder respond)>;
@@ -79,6 +90,8 @@ class App {
   void register_dispatcher(Dispatcher dispatcher);
   // Without one, a page whose web process ends is not loaded again.
   void register_page_end_handler(PageEndHandler handler);
+  // Requests whose path starts with `path_prefix` go to `provider` instead of the page files.
+  void register_resources(std::string path_prefix, ResourceProvider provider);
 
   // Creates the windows and runs the event loop until the last of them has closed.
   std::expected<void, std::string> run(Config config);

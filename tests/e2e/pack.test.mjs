@@ -1,4 +1,4 @@
-// load_pack_from_path as the page sees it, against the checker's view of the same files.
+// load_pack_from_path and pack.open as the page sees them, against the checker's view of the same files.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { rmSync, writeFileSync } from 'node:fs';
@@ -94,4 +94,50 @@ test('a window request during a maximum load is answered first; loads answer in 
   const order = await app.runAsync(LOAD_WITH_LABEL.replace('arguments[2]', JSON.stringify(small)), [maximum]);
   assert.deepEqual(order, ['label pet', 'load maximum', 'load small']);
   rmSync(maximum);
+});
+
+// In-page: each [url, base64] pair drawn through an image element; the pixels of the served URL and of
+// the checker's base64 text compared, and a URL no pack was handed out under tried as well.
+const DRAW_SERVED = `
+  const [pairs, unknown, done] = arguments;
+  const pixels = (src) => new Promise((resolve) => {
+    const image = new Image();
+    image.onload = () => {
+      const canvas = document.createElement('canvas');
+      canvas.width = image.naturalWidth;
+      canvas.height = image.naturalHeight;
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      resolve(context.getImageData(0, 0, canvas.width, canvas.height).data);
+    };
+    image.onerror = () => resolve(null);
+    image.src = src;
+  });
+  const same = (a, b) => a !== null && b !== null && a.length === b.length && a.every((value, i) => value === b[i]);
+  Promise.all(pairs.map(async ([url, base64]) => same(await pixels(url), await pixels('data:image/png;base64,' + base64))))
+    .then(async (matches) => done({ matches, unknown: await pixels(unknown) }));`;
+
+test('pack.open answers the same record with every sheet a pelu://app/sheets/ URL that serves its image', async () => {
+  const sample = requiredEnv('PELU_SAMPLE_PACK');
+  const expected = check(sample);
+  assert.equal(expected.ok, true, expected.error);
+  const reply = await app.invoke('pack.open', { path: sample });
+  assert.equal(reply.ok, true, reply.error);
+  const sheetsOf = (pack) => [pack.idle, pack.sleeping, pack.walking, pack.dragging, ...pack.custom_actions.map((a) => a.sprite)]
+    .filter((sheet) => sheet !== null);
+  const urls = sheetsOf(reply.value);
+  const texts = sheetsOf(expected.value);
+  assert.equal(urls.length, texts.length);
+  for (const url of urls) assert.match(url, /^pelu:\/\/app\/sheets\/[1-9][0-9]*\/(0|[1-9][0-9]*)\.png$/);
+  const withTexts = structuredClone(reply.value);
+  for (const state of ['idle', 'sleeping', 'walking', 'dragging']) withTexts[state] = expected.value[state];
+  withTexts.custom_actions.forEach((action, i) => { action.sprite = expected.value.custom_actions[i].sprite; });
+  assert.ok(isDeepStrictEqual(withTexts, expected.value), 'beside its sheets the reply differs from the checker\'s JSON');
+
+  const unknown = urls[0].replace(/sheets\/[0-9]+\//, 'sheets/999999/');
+  const drawn = await app.runAsync(DRAW_SERVED, [urls.map((url, i) => [url, texts[i]]), unknown]);
+  assert.deepEqual(drawn, { matches: urls.map(() => true), unknown: null });
+
+  const refused = await app.invoke('pack.open', {});
+  assert.deepEqual(refused, { ok: false, error: '命令 pack.open 的參數 path 無效：需要字串' });
 });

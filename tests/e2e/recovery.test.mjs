@@ -31,7 +31,7 @@ async function killWebProcess() {
   await waitFor('another web process', () => app.webProcesses().some((p) => p !== web) || app.exited());
 }
 
-const SHOWS_PACK = "return document.querySelector('.sprite')?.style.backgroundImage.startsWith('url(\"blob:') === true";
+const SHOWS_PACK = "return document.querySelector('.sprite')?.style.backgroundImage.startsWith('url(\"pelu://app/sheets/') === true";
 const SHOWS_PANEL = "return document.querySelector('.panel') !== null";
 
 test('after its web process is killed the page loads again and shows the stored pack', async () => {

@@ -128,6 +128,34 @@ TEST(LoadPackCommand, RepliesWithThePackAsTheLoaderReadsIt) {
             nlohmann::json::parse(test::to_json(*reply).dump()));
 }
 
+// `pack.open` checks and loads as `load_pack_from_path` does; its sheets are URLs whose paths the
+// commands' store serves with the archive's own PNG bytes.
+TEST(OpenPackCommand, RepliesWithTheRecordWhoseSheetsAreServedUrls) {
+  app::SheetStore sheets;
+  auto refused = app::open_pack_reply(Object{}, sheets);
+  EXPECT_EQ(refused ? "" : refused.error(), "命令 pack.open 的參數 path 無效：需要字串");
+  auto missing = app::open_pack_reply(args_with(std::string("/nowhere.zip")), sheets);
+  EXPECT_EQ(missing ? "" : missing.error(), NO_PACK);
+
+  const auto path = write_pack(temp_file("pelu-host-open.pelupack.zip"));
+  auto reply = app::open_pack_reply(args_with(path), sheets);
+  auto base64 = pack::load_pack_from_path(path);
+  auto png = pack::load_pack_from_path(path, pack::SheetForm::png);
+  std::filesystem::remove(path);
+  ASSERT_TRUE(reply.has_value()) << reply.error();
+  ASSERT_TRUE(base64.has_value() && png.has_value());
+
+  auto json = test::to_json(*reply);
+  EXPECT_EQ(json["idle"], "pelu://app/sheets/1/0.png");
+  const auto served = sheets.find("/sheets/1/0.png");
+  ASSERT_NE(served, nullptr);
+  EXPECT_EQ(*served, png->idle);
+  // Beside its sheets, the record is the one the base command answers.
+  auto expected = nlohmann::json::parse(pack::loaded_pack_json(std::move(*base64)));
+  expected["idle"] = json["idle"];
+  EXPECT_EQ(nlohmann::json::parse(json.dump()), expected);
+}
+
 TEST(HostCommands, DeclinesEveryOtherName) {
   app::HostCommands commands;
   Answers answers;
@@ -144,13 +172,17 @@ TEST(HostCommands, LoadsAnswerLaterInTheOrderAsked) {
   Answers answers;
   {
     app::HostCommands commands;
-    const char* labels[] = {"pack", "missing", "no path", "pack again"};
-    const Value args[] = {args_with(path), args_with(std::string("/nowhere.zip")), Object{}, args_with(path)};
-    for (int i = 0; i < 4; ++i)
-      EXPECT_TRUE(commands.dispatch(app::LOAD_PACK_COMMAND, args[i], answers.responder(labels[i])));
+    const char* labels[] = {"pack", "missing", "no path", "pack again", "opened"};
+    const Value args[] = {args_with(path), args_with(std::string("/nowhere.zip")), Object{}, args_with(path),
+                          args_with(path)};
+    const std::string_view commands_asked[] = {app::OPEN_PACK_COMMAND, app::OPEN_PACK_COMMAND,
+                                               app::LOAD_PACK_COMMAND, app::LOAD_PACK_COMMAND,
+                                               app::OPEN_PACK_COMMAND};
+    for (int i = 0; i < 5; ++i)
+      EXPECT_TRUE(commands.dispatch(commands_asked[i], args[i], answers.responder(labels[i])));
     EXPECT_TRUE(commands.dispatch(app::RECOVERY_NOTICE_COMMAND, Object{}, answers.responder("notice")));
-    const auto received = answers.wait_for(5);
-    ASSERT_EQ(received.size(), 5u);
+    const auto received = answers.wait_for(6);
+    ASSERT_EQ(received.size(), 6u);
     // The notice needs no load, so it is answered at once, on the caller's thread.
     EXPECT_EQ(received[0].label, "notice");
     EXPECT_EQ(received[0].thread, std::this_thread::get_id());
@@ -160,8 +192,13 @@ TEST(HostCommands, LoadsAnswerLaterInTheOrderAsked) {
       order.push_back(received[i].label);
       EXPECT_NE(received[i].thread, std::this_thread::get_id()) << received[i].label;
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"pack", "missing", "no path", "pack again"}));
-    EXPECT_TRUE(received[1].reply.has_value());
+    EXPECT_EQ(order, (std::vector<std::string>{"pack", "missing", "no path", "pack again", "opened"}));
+    // The sheets of each opened pack are the commands' own to serve; the base command's stay text.
+    auto idle_of = [&](std::size_t i) { return std::get<std::string>(shell::member(*received[i].reply, "idle")->data); };
+    EXPECT_EQ(idle_of(1), "pelu://app/sheets/1/0.png");
+    EXPECT_EQ(idle_of(5), "pelu://app/sheets/2/0.png");
+    EXPECT_TRUE(idle_of(4).starts_with("iVBORw0KGgo"));
+    EXPECT_NE(commands.sheets().find("/sheets/2/0.png"), nullptr);
     EXPECT_EQ(received[2].reply ? "" : received[2].reply.error(), NO_PACK);
     EXPECT_EQ(received[3].reply ? "" : received[3].reply.error(), INVALID_PATH);
   }

@@ -128,7 +128,15 @@ TEST(EncodeSheet, AcceptsOnlyA1024SquarePngHeader) {
       {"largest width", png_sheet(4294967295u, 1024),
        fail("sprites/idle.png 尺寸須為 1024 × 1024，收到 4294967295 × 1024")},
   };
-  for (const auto& c : cases) EXPECT_EQ(encode_sheet(c.bytes, entry), c.expected) << c.name;
+  for (const auto& c : cases) {
+    EXPECT_EQ(encode_sheet(c.bytes, entry, SheetForm::base64), c.expected) << c.name;
+    // Kept as bytes, a sheet passes or fails the same checks.
+    const auto kept = encode_sheet(c.bytes, entry, SheetForm::png);
+    if (c.expected)
+      EXPECT_EQ(kept, c.bytes) << c.name;
+    else
+      EXPECT_EQ(kept, c.expected) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-export { invoke, failureText } from "./invoke";
+export { invoke, failureText, unknownCommandText } from "./invoke";
 export { petWindow, type Monitor, type PhysicalPosition, type PhysicalSize, type MovedHandler } from "./window";
 export { openFile, type FileFilter, type OpenFileOptions } from "./dialog";
 export { profileUsable } from "./profile";

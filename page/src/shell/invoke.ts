@@ -31,6 +31,9 @@ export function failureText(reason: unknown): string {
   return typeof reason === "string" ? reason : String(reason);
 }
 
+// The host's failure for a command it does not know: how a newer operation finds a host without it.
+export const unknownCommandText = (cmd: string): string => `未知的命令：${cmd}`;
+
 // Resolves with the host's reply; rejects with the host's failure text as a plain string.
 export async function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   const handler = window.webkit?.messageHandlers?.pelu;

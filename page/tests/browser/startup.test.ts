@@ -34,6 +34,7 @@ describe("start-up", () => {
     // Pulled inside the 1920 × 1080 monitor, 8 px from its right and bottom edges.
     expect((await player.calls("window.set_position"))[0].args).toEqual({ x: 1652, y: 652 });
     expect(await player.calls("load_pack_from_path")).toEqual([]);
+    expect(await player.calls("pack.open")).toEqual([]);
     const stored = await page.evaluate((key) => localStorage.getItem(key), SETTINGS);
     expect(JSON.parse(stored!)).toEqual({
       wander: true,
@@ -49,10 +50,15 @@ describe("start-up", () => {
     await player.close();
   });
 
-  test("a stored path that loads shows the idle sprite in the compact window", async () => {
+  // A newer host serves the sheet at a URL of its own; one of the base contract sends its base64 text.
+  test.each([
+    { host: "a newer host", baseContract: false },
+    { host: "a host of the base contract", baseContract: true },
+  ])("a stored path that loads shows the idle sprite in the compact window, from $host", async ({ baseContract }) => {
     const player = await openPlayer(browser, {
       storage: { [LAST_PACK]: "/packs/a.pelupack.zip" },
       packs: { "/packs/a.pelupack.zip": loads(testPack()) },
+      baseContract,
     });
     const { page } = player;
     await expect.poll(() => page.locator(".sprite").getAttribute("class")).toBe("sprite sprite-idle");

@@ -17,7 +17,8 @@ export type FakeReply = { value: unknown } | { error: string };
 export interface FakeHostConfig {
   // Local storage entries put in place before the first page load of a browser context.
   storage?: Record<string, string>;
-  // Replies of `load_pack_from_path`, by path; any other path is a file that is not there.
+  // Replies of `load_pack_from_path`, by path, sheets as base64; any other path is a file that is not
+  // there. `pack.open` answers the same, each sheet a URL the fake serves its bytes at.
   packs?: Record<string, FakeReply>;
   // Replies of `dialog.open`, used in turn; when they run out the dialog is cancelled.
   dialog?: FakeReply[];
@@ -70,6 +71,8 @@ export interface FakeHostApi {
   // Holds back the answers to the requests of `cmd` (those whose args `matches`) until the returned
   // function is called; they are answered then from the state of that moment.
   hold(cmd: string, matches?: (args: Record<string, unknown>) => boolean): () => void;
+  // A pack as `pack.open` answered it, with the base64 text of each sheet in place of its URL.
+  unserved<T>(pack: T): T;
 }
 
 export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
@@ -96,7 +99,7 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
   ]);
   const NEWER = new Set([
     "app.profile_usable", "recovery_notice", "window.show", "window.hide", "window.set_click_through", "window.cursor_position",
-    "app.set_status_menu", "app.autostart", "app.set_autostart",
+    "app.set_status_menu", "app.autostart", "app.set_autostart", "pack.open",
   ]);
   const MENU_STATE = ["hidden", "paused", "clickThrough", "hideOnFullScreen"];
 
@@ -114,6 +117,30 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
   // Subscriptions to the newer events, by event.
   const eventSubscriptions = new Map<string, Set<number>>([["monitors_changed", new Set()], ["full_screen", new Set()]]);
   let nextSubscription = 1;
+  // What `pack.open` serves: each sheet's URL and its base64 text. Blob URLs, so that a browser draws
+  // them as it draws the host's own.
+  const servedSheets = new Map<string, string>();
+  const serve = (sheet: string): string => {
+    const bytes = Uint8Array.from(atob(sheet), (c) => c.charCodeAt(0));
+    const url = URL.createObjectURL(new Blob([bytes], { type: "image/png" }));
+    servedSheets.set(url, sheet);
+    return url;
+  };
+  const servedPack = (reply: FakeReply): FakeReply => {
+    if (!("value" in reply)) return reply;
+    const pack = reply.value as Record<string, any>;
+    const served: Record<string, any> = { ...pack, custom_actions: pack.custom_actions.map((action: any) => ({ ...action, sprite: serve(action.sprite) })) };
+    for (const state of ["idle", "sleeping", "walking", "dragging"]) if (typeof pack[state] === "string") served[state] = serve(pack[state]);
+    return { value: served };
+  };
+  const unserve = (value: any): any =>
+    typeof value === "string"
+      ? servedSheets.get(value) ?? value
+      : Array.isArray(value)
+        ? value.map(unserve)
+        : typeof value === "object" && value !== null
+          ? Object.fromEntries(Object.entries(value).map(([key, item]) => [key, unserve(item)]))
+          : value;
   const holds: { cmd: string; matches: (args: Record<string, unknown>) => boolean; released: Promise<void> }[] = [];
 
   const api: FakeHostApi = {
@@ -147,6 +174,7 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
       holds.push({ cmd, matches, released: new Promise<void>((resolve) => (release = resolve)) });
       return release;
     },
+    unserved: (pack) => unserve(pack),
   };
 
   const text = (args: Record<string, any>, cmd: string, name: string): string | FakeReply =>
@@ -177,6 +205,11 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
         const path = text(args, cmd, "path");
         if (typeof path !== "string") return path;
         return api.packs[path] ?? { error: PACK_NOT_FOUND };
+      }
+      case "pack.open": {
+        const path = text(args, cmd, "path");
+        if (typeof path !== "string") return path;
+        return servedPack(api.packs[path] ?? { error: PACK_NOT_FOUND });
       }
       case "window.label":
         return { value: "pet" };

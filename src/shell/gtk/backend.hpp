@@ -105,6 +105,8 @@ struct App::Backend {
   bool file_dialog = false;
   Dispatcher dispatcher;
   PageEndHandler page_end_handler;
+  std::string resource_prefix;
+  ResourceProvider resources;
   Config config;
   WebKitWebContext* context = nullptr;  // owned
   WebKitUserContentFilter* content_filter = nullptr;  // owned; null when it could not be made

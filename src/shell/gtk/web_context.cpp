@@ -1,5 +1,5 @@
 // The web context: a persistent per-user profile and the private origin pelu://app/ serving the page files.
-#include <span>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,22 +18,13 @@ void fail_request(WebKitURISchemeRequest* request, const std::string& text) {
   g_error_free(error);
 }
 
-// Serves only the asset table of its own host; the scheme carries no commands.
-void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
-  const auto& assets = *static_cast<const std::span<const Asset>*>(data);
-  const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
-  if (!uri.starts_with(ORIGIN)) return fail_request(request, "只提供 pelu://app/ 的頁面檔案");
-  const Asset* asset = find_asset(assets, webkit_uri_scheme_request_get_path(request));
-  if (!asset) return fail_request(request, "頁面檔案不存在");
-  auto bytes = decompress_asset(*asset);
-  if (!bytes) return fail_request(request, bytes.error());
-
-  auto* owned = new std::string(std::move(*bytes));
-  GBytes* body = g_bytes_new_with_free_func(
-      owned->data(), owned->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
+// Answers with `size` bytes at `data`, which `release(owner)` frees once WebKit is done with them.
+void respond(WebKitURISchemeRequest* request, const char* data, std::size_t size, std::string_view media_type,
+             GDestroyNotify release, gpointer owner) {
+  GBytes* body = g_bytes_new_with_free_func(data, size, release, owner);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
-  webkit_uri_scheme_response_set_content_type(response, std::string(asset->media_type).c_str());
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  webkit_uri_scheme_response_set_content_type(response, std::string(media_type).c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Security-Policy", std::string(CONTENT_SECURITY_POLICY).c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers over
@@ -41,6 +32,31 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(body);
+}
+
+// Serves the asset table of its own host and the host's resources; the scheme carries no commands.
+void serve(WebKitURISchemeRequest* request, gpointer data) {
+  const App::Backend& backend = *static_cast<const App::Backend*>(data);
+  const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
+  if (!uri.starts_with(ORIGIN)) return fail_request(request, "只提供 pelu://app/ 的頁面檔案");
+  const std::string_view path = webkit_uri_scheme_request_get_path(request);
+
+  if (backend.resources && path.starts_with(backend.resource_prefix)) {
+    auto resource = backend.resources(path);
+    if (!resource || !resource->bytes) return fail_request(request, "檔案不存在");
+    // The response holds a share of the bytes, not a copy of them.
+    auto* owner = new std::shared_ptr<const std::string>(std::move(resource->bytes));
+    return respond(request, (*owner)->data(), (*owner)->size(), resource->media_type,
+                   [](gpointer share) { delete static_cast<std::shared_ptr<const std::string>*>(share); }, owner);
+  }
+
+  const Asset* asset = find_asset(backend.config.assets, path);
+  if (!asset) return fail_request(request, "頁面檔案不存在");
+  auto bytes = decompress_asset(*asset);
+  if (!bytes) return fail_request(request, bytes.error());
+  auto* owned = new std::string(std::move(*bytes));
+  respond(request, owned->data(), owned->size(), asset->media_type,
+          [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
 }
 
 }  // namespace
@@ -78,10 +94,8 @@ std::expected<WebKitWebContext*, std::string> create_web_context(App::Backend& b
   g_object_unref(profile);
   if (!context) return std::unexpected(std::string("無法建立網頁內容環境"));
 
-  // The handler keeps its own copy of the table's span, which lives as long as the context does.
-  webkit_web_context_register_uri_scheme(
-      context, "pelu", serve_asset, new std::span<const Asset>(backend.config.assets),
-      [](gpointer data) { delete static_cast<std::span<const Asset>*>(data); });
+  // The backend owns the context, so it outlives the handler.
+  webkit_web_context_register_uri_scheme(context, "pelu", serve, &backend, nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "pelu");
   return context;
 }

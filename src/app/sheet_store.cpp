@@ -1,0 +1,58 @@
+#include "app/sheet_store.hpp"
+
+#include <charconv>
+#include <utility>
+
+namespace pelu::app {
+namespace {
+
+constexpr std::size_t KEPT_GENERATIONS = 2;
+constexpr std::string_view SHEET_SUFFIX = ".png";
+
+// A whole decimal number with nothing else, and no leading zero, so that one sheet has one URL.
+bool read_number(std::string_view text, std::uint64_t& number) {
+  if (text.empty() || (text.size() > 1 && text.front() == '0')) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+void SheetStore::publish(pack::LoadedPack& pack) {
+  std::vector<std::string*> slots = {&pack.idle};
+  for (auto* sheet : {&pack.sleeping, &pack.walking, &pack.dragging}) {
+    if (*sheet) slots.push_back(&**sheet);
+  }
+  for (auto& action : pack.custom_actions) slots.push_back(&action.sprite);
+
+  const std::scoped_lock lock(mutex_);
+  Generation generation{.number = ++last_generation_, .sheets = {}};
+  generation.sheets.reserve(slots.size());
+  const std::string prefix = "pelu://app/sheets/" + std::to_string(generation.number) + "/";
+  for (std::size_t n = 0; n < slots.size(); ++n) {
+    generation.sheets.push_back(std::make_shared<const std::string>(std::move(*slots[n])));
+    *slots[n] = prefix + std::to_string(n) + std::string(SHEET_SUFFIX);
+  }
+  kept_.push_back(std::move(generation));
+  while (kept_.size() > KEPT_GENERATIONS) kept_.pop_front();
+}
+
+SheetStore::Sheet SheetStore::find(std::string_view path) const {
+  if (!path.starts_with(SHEETS_PATH)) return nullptr;
+  path.remove_prefix(SHEETS_PATH.size());
+  const auto slash = path.find('/');
+  if (slash == std::string_view::npos || !path.ends_with(SHEET_SUFFIX)) return nullptr;
+  std::uint64_t number = 0;
+  std::uint64_t index = 0;
+  if (!read_number(path.substr(0, slash), number) ||
+      !read_number(path.substr(slash + 1, path.size() - slash - 1 - SHEET_SUFFIX.size()), index)) {
+    return nullptr;
+  }
+  const std::scoped_lock lock(mutex_);
+  for (const auto& generation : kept_) {
+    if (generation.number == number) return index < generation.sheets.size() ? generation.sheets[index] : nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace pelu::app

@@ -1,0 +1,45 @@
+// The sheets of the packs handed to the page as short URLs of its own origin, and the bytes each URL
+// names: a style engine given a URL fetches the file once, where a data URL of a big sheet would be
+// parsed at every change of sheet and a base64 reply would pass a quarter of a gigabyte of text.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pack/format.hpp"
+
+namespace pelu::app {
+
+// The path the sheets are served under, on the page's origin.
+inline constexpr std::string_view SHEETS_PATH = "/sheets/";
+
+class SheetStore {
+ public:
+  using Sheet = std::shared_ptr<const std::string>;
+
+  // Takes the PNG bytes of every sheet of `pack` and puts in their place the URL that serves them,
+  // `pelu://app/sheets/<generation>/<n>.png`. The page shows the pack of the last reply it got, so
+  // this pack's sheets are kept with those of the one before it, which the page may still be showing
+  // while this reply is on its way; older packs' go (a load that fails or never comes changes nothing).
+  void publish(pack::LoadedPack& pack);
+
+  // The sheet a request path names, or nullptr when it names none that is kept. Safe from any thread.
+  Sheet find(std::string_view path) const;
+
+ private:
+  struct Generation {
+    std::uint64_t number = 0;
+    std::vector<Sheet> sheets;
+  };
+
+  mutable std::mutex mutex_;
+  std::uint64_t last_generation_ = 0;
+  std::deque<Generation> kept_;
+};
+
+}  // namespace pelu::app

@@ -1,0 +1,75 @@
+#include "app/sheet_store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pelu {
+namespace {
+
+// Long enough that a move keeps the buffer (no short-string copy).
+std::string sheet(const std::string& tag, const char* name) { return std::string(tag).append(name).append(64, '.'); }
+
+pack::LoadedPack pack_of(const std::string& tag, bool with_optional_sheets) {
+  pack::LoadedPack pack;
+  pack.idle = sheet(tag, "-idle");
+  if (with_optional_sheets) {
+    pack.sleeping = sheet(tag, "-sleeping");
+    pack.dragging = sheet(tag, "-dragging");
+  }
+  pack.custom_actions.push_back({"wave", "揮手", "loop", 900, sheet(tag, "-wave")});
+  return pack;
+}
+
+// Every sheet becomes a URL of the page's origin, in the record's order, and the URL's path serves
+// the very bytes the loader read, not a copy.
+TEST(SheetStore, NamesEverySheetByAUrlThatServesItsBytes) {
+  app::SheetStore store;
+  auto pack = pack_of("a", true);
+  const std::vector<std::string> bytes = {pack.idle, *pack.sleeping, *pack.dragging, pack.custom_actions[0].sprite};
+  const std::vector<const char*> buffers = {pack.idle.data(), pack.sleeping->data(), pack.dragging->data(),
+                                            pack.custom_actions[0].sprite.data()};
+  store.publish(pack);
+
+  const std::vector<std::string> urls = {pack.idle, *pack.sleeping, *pack.dragging, pack.custom_actions[0].sprite};
+  EXPECT_EQ(urls, (std::vector<std::string>{"pelu://app/sheets/1/0.png", "pelu://app/sheets/1/1.png",
+                                            "pelu://app/sheets/1/2.png", "pelu://app/sheets/1/3.png"}));
+  EXPECT_FALSE(pack.walking.has_value());
+  for (std::size_t n = 0; n < urls.size(); ++n) {
+    const auto sheet = store.find(urls[n].substr(std::string("pelu://app").size()));
+    ASSERT_NE(sheet, nullptr) << urls[n];
+    EXPECT_EQ(*sheet, bytes[n]) << urls[n];
+    EXPECT_EQ(sheet->data(), buffers[n]) << urls[n];
+  }
+}
+
+// The page shows the last pack it received; while a newer reply is on its way it may still ask for
+// the previous pack's sheets. Anything older, and anything never handed out, is not served.
+TEST(SheetStore, KeepsTheLatestPackAndTheOneBefore) {
+  app::SheetStore store;
+  for (const char* tag : {"a", "b", "c"}) {
+    auto pack = pack_of(tag, false);
+    store.publish(pack);
+  }
+  EXPECT_EQ(store.find("/sheets/1/0.png"), nullptr);
+  ASSERT_NE(store.find("/sheets/2/0.png"), nullptr);
+  EXPECT_TRUE(store.find("/sheets/2/0.png")->starts_with("b-idle"));
+  ASSERT_NE(store.find("/sheets/3/1.png"), nullptr);
+  EXPECT_TRUE(store.find("/sheets/3/1.png")->starts_with("c-wave"));
+}
+
+TEST(SheetStore, ServesNothingForAPathThatNamesNoKeptSheet) {
+  app::SheetStore store;
+  auto pack = pack_of("a", false);
+  store.publish(pack);
+  ASSERT_NE(store.find("/sheets/1/1.png"), nullptr);
+  for (const char* path : {"/sheets/1/2.png", "/sheets/2/0.png", "/sheets/0/0.png", "/sheets/01/0.png",
+                           "/sheets/1/00.png", "/sheets/1/0.PNG", "/sheets/1/0.png/", "/sheets/1/0", "/sheets/1/.png",
+                           "/sheets//0.png", "/sheets/1/+0.png", "/sheets/1/-1.png", "/sheets/1/0.png?x", "/sheets/1",
+                           "/sheets/", "/sheets/18446744073709551617/0.png", "/index.html", "", "sheets/1/0.png"})
+    EXPECT_EQ(store.find(path), nullptr) << path;
+}
+
+}  // namespace
+}  // namespace pelu
