@@ -8,8 +8,8 @@ namespace pelu::app {
 inline constexpr int COMPACT_SIZE = 224;
 
 // The page's web process ends past this much resident memory of its own: the idle page holds some
-// 50 MiB, a pack with every limit reached some 700 MiB while its 256 MiB of sheet text arrives and
-// 400 MiB after.
+// 50 MiB and a pack at every size limit under 300 MiB with its state sheets decoded; the rest is
+// room for sheets whose pixels take far more memory than their compressed files.
 inline constexpr unsigned PAGE_MEMORY_LIMIT_MIB = 1280;
 
 shell::Config build_config();
