@@ -3,6 +3,7 @@ import { mountApp } from "./app";
 import { PlayerController } from "./controller";
 import { FakeClock } from "../tests/support/fake-clock";
 import { installFakeHost } from "../tests/support/fake-host";
+import { REHEARSAL_DELAY_MS } from "./panel/PanelRehearsal";
 import { LAST_PACK_PATH_KEY } from "./settings";
 import { testPack } from "../tests/support/test-pack";
 
@@ -18,6 +19,8 @@ function setUp(storedPath?: string) {
 }
 
 const nextDrawing = () => new Promise<void>((resolve) => queueMicrotask(resolve));
+// After the next drawing and the effects it scheduled, which Preact runs after an animation frame.
+const afterEffects = () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
 describe("the page's top level", () => {
   test("with the panel open: stage first, then the panel with the exit button, the error and the hint", async () => {
@@ -73,5 +76,64 @@ describe("the page's top level", () => {
     controller.panelOpen = true;
     await nextDrawing();
     expect(main.children[0].className).toBe("stage");
+  });
+
+  describe("the panel's rehearsal", () => {
+    // Every rehearsal copy added to the page while `run` goes on, as it was when added.
+    async function rehearsals(root: Element, run: () => Promise<void>) {
+      const seen: { hidden: string | null; inert: boolean; heading: string | undefined }[] = [];
+      const observer = new MutationObserver((records) => {
+        for (const node of records.flatMap((record) => [...record.addedNodes])) {
+          if (node instanceof HTMLElement && node.classList.contains("panel-rehearsal")) {
+            const heading = node.querySelector("h1")?.textContent ?? undefined;
+            seen.push({ hidden: node.getAttribute("aria-hidden"), inert: node.hasAttribute("inert"), heading });
+          }
+        }
+      });
+      observer.observe(root, { childList: true, subtree: true });
+      await run();
+      observer.disconnect();
+      return seen;
+    }
+
+    test("a pack shown with the panel closed: its contents laid out once, unseen, a second later, then gone", async () => {
+      const { controller, root } = setUp("/a.zip");
+      const clock = controller.clock as FakeClock;
+      const seen = await rehearsals(root, async () => {
+        controller.panelOpen = false;
+        controller.pack = testPack();
+        await afterEffects();
+        await clock.advance(REHEARSAL_DELAY_MS - 1);
+        await afterEffects();
+        expect(root.querySelector(".panel-rehearsal")).toBeNull();
+        await clock.advance(1);
+        await afterEffects();
+        await afterEffects();
+        // Another pack later: the fonts are matched already.
+        controller.pack = testPack();
+        await afterEffects();
+        await clock.advance(REHEARSAL_DELAY_MS * 2);
+        await afterEffects();
+      });
+      expect(seen).toEqual([{ hidden: "true", inert: true, heading: "測試角色" }]);
+      expect(root.querySelector(".panel-rehearsal")).toBeNull();
+    });
+
+    test("none after the panel has been open with a pack, nor without a pack", async () => {
+      const { controller, root } = setUp("/a.zip");
+      const clock = controller.clock as FakeClock;
+      const seen = await rehearsals(root, async () => {
+        controller.panelOpen = true;
+        await afterEffects();
+        await clock.advance(REHEARSAL_DELAY_MS * 2);
+        controller.pack = testPack();
+        await afterEffects();
+        controller.panelOpen = false;
+        await afterEffects();
+        await clock.advance(REHEARSAL_DELAY_MS * 2);
+        await afterEffects();
+      });
+      expect(seen).toEqual([]);
+    });
   });
 });

@@ -2,6 +2,7 @@
 // while it is open, the settings panel.
 import { render } from "preact";
 import type { PlayerController } from "./controller";
+import { PanelRehearsal } from "./panel/PanelRehearsal";
 import { SettingsPanel } from "./panel/SettingsPanel";
 import {
   endDrag,
@@ -19,8 +20,26 @@ export function stageLabel(controller: PlayerController): string {
   return controller.pack ? `${controller.pack.display_name} 桌面夥伴` : "Pelu 桌面夥伴";
 }
 
+function PanelContents({ controller }: { controller: PlayerController }) {
+  const { errorMessage } = controller;
+  return (
+    <>
+      <SettingsPanel controller={controller} />
+      <button type="button" class="exit-button" onClick={() => void controller.shell.petWindow.close().catch(() => {})}>
+        {EXIT_LABEL}
+      </button>
+      {errorMessage !== "" && (
+        <p role="alert" class="error-message">
+          {errorMessage}
+        </p>
+      )}
+      <p class="panel-hint">{PANEL_HINT}</p>
+    </>
+  );
+}
+
 export function App({ controller }: { controller: PlayerController }) {
-  const { panelOpen, errorMessage, isHidden } = controller;
+  const { panelOpen, isHidden } = controller;
   // With no pack there is no character to show, and the 420 px window is the panel's alone.
   const stageCollapsed = panelOpen && !controller.pack;
   // Hidden, the stepped animation stands still, so an unmapped pet costs no drawing.
@@ -41,18 +60,12 @@ export function App({ controller }: { controller: PlayerController }) {
       </section>
       {panelOpen && (
         <section class="panel">
-          <SettingsPanel controller={controller} />
-          <button type="button" class="exit-button" onClick={() => void controller.shell.petWindow.close().catch(() => {})}>
-            {EXIT_LABEL}
-          </button>
-          {errorMessage !== "" && (
-            <p role="alert" class="error-message">
-              {errorMessage}
-            </p>
-          )}
-          <p class="panel-hint">{PANEL_HINT}</p>
+          <PanelContents controller={controller} />
         </section>
       )}
+      <PanelRehearsal controller={controller}>
+        <PanelContents controller={controller} />
+      </PanelRehearsal>
     </main>
   );
 }
