@@ -119,6 +119,29 @@ describe("the page's top level", () => {
       expect(root.querySelector(".panel-rehearsal")).toBeNull();
     });
 
+    test("a hidden pet waits to be shown again before its rehearsal", async () => {
+      const { controller, root } = setUp("/a.zip");
+      const clock = controller.clock as FakeClock;
+      const whileHidden = await rehearsals(root, async () => {
+        controller.panelOpen = false;
+        controller.isHidden = true;
+        controller.pack = testPack();
+        await afterEffects();
+        await clock.advance(REHEARSAL_DELAY_MS * 5);
+        await afterEffects();
+      });
+      expect(whileHidden).toEqual([]);
+      const shown = await rehearsals(root, async () => {
+        controller.isHidden = false;
+        await afterEffects();
+        await clock.advance(REHEARSAL_DELAY_MS);
+        await afterEffects();
+        await afterEffects();
+      });
+      expect(shown).toEqual([{ hidden: "true", inert: true, heading: "測試角色" }]);
+      expect(root.querySelector(".panel-rehearsal")).toBeNull();
+    });
+
     test("none after the panel has been open with a pack, nor without a pack", async () => {
       const { controller, root } = setUp("/a.zip");
       const clock = controller.clock as FakeClock;

@@ -22,19 +22,22 @@ export function PanelRehearsal({ controller, children }: { controller: PlayerCon
   const root = useRef<HTMLElement>(null);
   const shown = controller.pack !== null;
   const open = controller.panelOpen;
+  // A hidden pet's page has its timers slowed to one a second, which would spread the rehearsal's
+  // layouts over minutes of a state that should cost nothing: it waits until the pet shows again.
+  const paused = controller.isHidden;
   useEffect(() => {
     if (phase === "done" || !shown) return;
     // A panel opened with a pack has its fonts matched by then.
     if (open) return setPhase("done");
-    if (phase === "laying") return;
+    if (phase === "laying" || paused) return;
     const timer = controller.clock.setTimeout(() => setPhase("laying"), REHEARSAL_DELAY_MS);
     return () => controller.clock.clearTimeout(timer);
-  }, [phase, shown, open, controller]);
+  }, [phase, shown, open, paused, controller]);
   useEffect(() => {
     const copy = root.current;
-    if (phase !== "laying" || !copy) return;
+    if (phase !== "laying" || paused || !copy) return;
     // Shown in document order, each element's ancestors are always shown before it.
-    const hidden = [...copy.querySelectorAll("*")];
+    const hidden = [...copy.querySelectorAll("*:not([data-rehearsed])")];
     let next = 0;
     let timer: TimerId | undefined;
     const step = () => {
@@ -50,7 +53,7 @@ export function PanelRehearsal({ controller, children }: { controller: PlayerCon
     return () => {
       if (timer !== undefined) controller.clock.clearTimeout(timer);
     };
-  }, [phase, controller]);
+  }, [phase, paused, controller]);
   if (phase !== "laying") return null;
   return (
     <section ref={root} class="panel-rehearsal" aria-hidden="true" inert>
