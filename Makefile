@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: deps build run test bench bench-app soak package fuzz test-asan
+.PHONY: deps build run test bench bench-app soak package fuzz test-asan format
 
 deps:
 	@scripts/install-deps.sh
@@ -52,3 +52,9 @@ test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPELU_SANITIZE=ON -DPELU_HOST=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# Every source formatted as .clang-format and .prettierrc.json say; Prettier is one of the page's npm packages.
+format: deps
+	cd page && { [ -d node_modules ] || npm ci --no-audit --no-fund; }
+	git ls-files -z '*.c' '*.h' '*.cpp' '*.hpp' | xargs -0 clang-format-19 -i
+	git ls-files -z '*.ts' '*.tsx' '*.mjs' '*.css' '*.html' | xargs -0 page/node_modules/.bin/prettier --write --log-level warn

@@ -14,8 +14,8 @@ packages=(
   libspng-dev libpango1.0-dev libwebp-dev
   # at run time: Mesa's GL drivers for the accelerated web view, SVG icons for the file dialog
   libgl1-mesa-dri librsvg2-common
-  # fuzzing and sanitizers
-  clang-19 libclang-rt-19-dev
+  # fuzzing and sanitizers; the C and C++ formatter (make format)
+  clang-19 libclang-rt-19-dev clang-format-19
   # tests of the real program: display, window manager, compositor, D-Bus, pointer, window facts
   xvfb xauth openbox xcompmgr dbus dbus-x11 xdotool x11-utils imagemagick webkit2gtk-driver
   # a status area stand-in (StatusNotifierWatcher and dbusmenu client), a plain GTK window to click on
