@@ -122,8 +122,8 @@ bool bench_case(const fs::path& dir, const char* name, bool deflate) {
     const bool ok = work();
     return ChildReport{ok, seconds_since(start)};
   };
-  const auto loader =
-      median_of_runs(RUNS, [&] { return timed([&] { return pelu::pack::load_pack_from_path(path.string()).has_value(); }); });
+  const auto loader = median_of_runs(
+      RUNS, [&] { return timed([&] { return pelu::pack::load_pack_from_path(path.string()).has_value(); }); });
   const auto deep = median_of_runs(RUNS, [&] {
     // Noise is no character: every sheet has findings, but none is an error.
     return timed([&] { return pelu::check::deep_check(path.string()).passes(); });

@@ -6,8 +6,18 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  LAST_PACK_PATH_KEY, SETTINGS_KEY, STILL_SETTINGS, animatedSheet, launchApp, makeHome, removeHome, requiredEnv,
-  seedLocalStorage, startDesktop, writeMaximumPack, writePack,
+  LAST_PACK_PATH_KEY,
+  SETTINGS_KEY,
+  STILL_SETTINGS,
+  animatedSheet,
+  launchApp,
+  makeHome,
+  removeHome,
+  requiredEnv,
+  seedLocalStorage,
+  startDesktop,
+  writeMaximumPack,
+  writePack,
 } from '../tests/e2e/lib/index.mjs';
 
 const RUNS = 3;
@@ -47,9 +57,11 @@ async function responsiveness(desktop) {
       // One request is always asked just before the reply goes out, and waits while the host turns
       // 256 MiB of text into a JavaScript value and WebKit carries it over, then while the page reads it.
       const sorted = [...latencies].sort((a, b) => a - b);
-      console.log(`  run ${run}: load ${ms(loadMs)}; ${sorted.length} answers, median ${ms(quantile(sorted, 0.5))}, `
-        + `95% ${ms(quantile(sorted, 0.95))}, slowest but one ${ms(sorted.at(-2))}, `
-        + `the one waiting for the reply ${ms(sorted.at(-1))}`);
+      console.log(
+        `  run ${run}: load ${ms(loadMs)}; ${sorted.length} answers, median ${ms(quantile(sorted, 0.5))}, ` +
+          `95% ${ms(quantile(sorted, 0.95))}, slowest but one ${ms(sorted.at(-2))}, ` +
+          `the one waiting for the reply ${ms(sorted.at(-1))}`,
+      );
     }
     await app.closeWindow();
   } finally {
@@ -72,9 +84,16 @@ async function flood(desktop) {
   for (let run = 1; run <= RUNS; run++) {
     const home = makeHome();
     try {
-      const pack = writePack(join(home, 'flood.pelupack.zip'), { packageName: 'flood', displayName: '洪水', idle: animatedSheet(4000) });
+      const pack = writePack(join(home, 'flood.pelupack.zip'), {
+        packageName: 'flood',
+        displayName: '洪水',
+        idle: animatedSheet(4000),
+      });
       await seedLocalStorage({
-        desktop, binary, home, items: { [SETTINGS_KEY]: JSON.stringify(STILL_SETTINGS), [LAST_PACK_PATH_KEY]: pack },
+        desktop,
+        binary,
+        home,
+        items: { [SETTINGS_KEY]: JSON.stringify(STILL_SETTINGS), [LAST_PACK_PATH_KEY]: pack },
       });
       const started = Date.now();
       const app = await launchApp({ desktop, binary, home, page: null });
@@ -86,9 +105,11 @@ async function flood(desktop) {
       const recoveredMs = Date.now() - started;
       clearInterval(sampler);
       const ended = [...peaks.values()].filter((peak) => peak > 512);
-      console.log(`  run ${run}: back with the notice ${(recoveredMs / 1000).toFixed(1)} s after the start; `
-        + `web processes ended at ${ended.map((peak) => `${peak.toFixed(0)} MiB`).join(', ')} of anonymous memory `
-        + `(sampled every 20 ms; the limit is 1280 MiB)`);
+      console.log(
+        `  run ${run}: back with the notice ${(recoveredMs / 1000).toFixed(1)} s after the start; ` +
+          `web processes ended at ${ended.map((peak) => `${peak.toFixed(0)} MiB`).join(', ')} of anonymous memory ` +
+          `(sampled every 20 ms; the limit is 1280 MiB)`,
+      );
       await app.closeWindow();
     } finally {
       removeHome(home);
@@ -103,4 +124,3 @@ try {
 } finally {
   await desktop.stop();
 }
-

@@ -1,9 +1,9 @@
 // Raw bytes as a pack archive. A load must end in a reply the page can read: the JSON text of
 // the LoadedPack, or a message that can travel as a JSON string. The same bytes read from a
 // file, the host's route through its own file source, must give the same reply.
-#include <nlohmann/json.hpp>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 }
 
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t max_size,
-                                              unsigned seed) {
+                                               unsigned seed) {
   return pelu::fuzz::mutate_pack(data, size, max_size, seed);
 }

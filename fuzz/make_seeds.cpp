@@ -38,19 +38,22 @@ const std::vector<std::pair<std::string, std::string>> MANIFESTS = {
     {"full", FULL},
     {"duplicate-key", R"({"schema_version":"1.0","package_name":"a","package_name":"b"})"},
     {"null-value", R"({"schema_version":"1.0","package_name":"a","display_name":null})"},
-    {"bad-numbers", R"({"schema_version":"1.0","package_name":"a","loop_durations_ms":{"idle":-1,"walking":1.5,"dragging":1e3}})"},
+    {"bad-numbers",
+     R"({"schema_version":"1.0","package_name":"a","loop_durations_ms":{"idle":-1,"walking":1.5,"dragging":1e3}})"},
     {"huge-number", R"({"schema_version":"1.0","package_name":"a","loop_durations_ms":{"idle":18446744073709551616}})"},
     {"escapes", R"({"schema_version":"1.\u0030","package_name":"a\"b","display_name":"\ud83d\ude00\n\t"})"},
     {"trailing", MINIMAL + " \r\n\t x"},
     {"bom", "\xef\xbb\xbf" + MINIMAL},
-    {"action-missing-key", R"({"schema_version":"1.0","package_name":"a","custom_actions":[{"id":"w","display_name":"w","playback":"loop","duration_ms":300}]})"},
+    {"action-missing-key",
+     R"({"schema_version":"1.0","package_name":"a","custom_actions":[{"id":"w","display_name":"w","playback":"loop","duration_ms":300}]})"},
 };
 
 std::string action_manifest(const std::vector<std::string>& ids) {
   std::string actions;
   for (const std::string& id : ids) {
     if (!actions.empty()) actions += ',';
-    actions += R"({"id":")" + id + R"(","display_name":")" + id + R"(","playback":"loop","duration_ms":500,"sprite_path":"sprites/actions/)" + id + R"(.png"})";
+    actions += R"({"id":")" + id + R"(","display_name":")" + id +
+               R"(","playback":"loop","duration_ms":500,"sprite_path":"sprites/actions/)" + id + R"(.png"})";
   }
   return R"({"schema_version":"1.0","package_name":"cat","custom_actions":[)" + actions + "]}";
 }

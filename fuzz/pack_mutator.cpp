@@ -98,7 +98,8 @@ std::size_t mutate_pack(std::uint8_t* data, std::size_t size, std::size_t max_si
   }
   std::vector<ZipEntry> rebuilt;
   for (const Entry& e : *entries)
-    rebuilt.push_back(e.deflated ? testing::deflated_entry(e.name, e.content) : testing::stored_entry(e.name, e.content));
+    rebuilt.push_back(e.deflated ? testing::deflated_entry(e.name, e.content)
+                                 : testing::stored_entry(e.name, e.content));
   const std::string archive = testing::zip_archive(rebuilt);
   if (archive.size() > max_size) return LLVMFuzzerMutate(data, size, max_size);
   std::memcpy(data, archive.data(), archive.size());

@@ -20,16 +20,40 @@ import { cpus } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import {
-  center, geometry, keyboard, makeHome, pointer, removeHome, settledGeometry, sleep, startDesktop,
-  startStatusArea, waitFor, waitForWindow,
+  center,
+  geometry,
+  keyboard,
+  makeHome,
+  pointer,
+  removeHome,
+  settledGeometry,
+  sleep,
+  startDesktop,
+  startStatusArea,
+  waitFor,
+  waitForWindow,
 } from '../../tests/e2e/lib/index.mjs';
 import { number, ratioText, spread, spreadText, table } from './lib/figures.mjs';
 import { cpuBetween, cpuSnapshot, pssAlone, pssByKind } from './lib/proc.mjs';
 import {
-  looks, panelLayout, programEnv, programHandle, Probes, seedProfile, startProgram, TITLES,
+  looks,
+  panelLayout,
+  programEnv,
+  programHandle,
+  Probes,
+  seedProfile,
+  startProgram,
+  TITLES,
 } from './lib/program.mjs';
 import {
-  buildPaths, busyCores, machineSnapshot, PANEL_LOOK, preparePacks, SAMPLE_LOOK, SOURCE, STILL_SETTINGS,
+  buildPaths,
+  busyCores,
+  machineSnapshot,
+  PANEL_LOOK,
+  preparePacks,
+  SAMPLE_LOOK,
+  SOURCE,
+  STILL_SETTINGS,
 } from './lib/setup.mjs';
 
 const smoke = process.argv.includes('--smoke');
@@ -130,13 +154,14 @@ async function steadyState(desktop, state) {
   // A status area of the desktop's own, which the program's icon registers with.
   const area = state.statusArea ? await startStatusArea(desktop) : null;
   try {
-    if (state.settings) await seedProfile({ desktop, automation: paths.automation, home, settings: state.settings, pack: sample.path });
+    if (state.settings)
+      await seedProfile({ desktop, automation: paths.automation, home, settings: state.settings, pack: sample.path });
     const seeded = area?.registrations.length ?? 0;
     const app = startProgram({ desktop, binary: paths.player, home, title: TITLES.player });
     try {
       const windowId = await app.window();
       await waitLook(desktop, state.ready ?? SAMPLE_LOOK);
-      if (area) await waitFor('the program\'s status icon', () => area.registrations.length > seeded);
+      if (area) await waitFor("the program's status icon", () => area.registrations.length > seeded);
       await state.enter?.(desktop, windowId, area);
       await sleep(SETTLE_MS);
       return await measure(desktop, app, windowId);
@@ -152,7 +177,13 @@ async function steadyState(desktop, state) {
 async function steadyAnchor(desktop, anchor) {
   const home = makeHome();
   try {
-    const app = startProgram({ desktop, binary: anchor.binary, args: [sample.idle.file, String(sample.idle.cycleMs)], home, title: anchor.title });
+    const app = startProgram({
+      desktop,
+      binary: anchor.binary,
+      args: [sample.idle.file, String(sample.idle.cycleMs)],
+      home,
+      title: anchor.title,
+    });
     try {
       const windowId = await app.window();
       await waitLook(desktop, SAMPLE_LOOK);
@@ -169,8 +200,9 @@ async function steadyAnchor(desktop, anchor) {
 // From the exec to the first frame on screen, the watch tool starting the program itself.
 async function coldStart(desktop, { binary, args = [], title, look, home }) {
   const { env: programEnvironment, token } = programEnv(desktop, home);
-  const seen = await probes.watch(desktop, [...looks(look), '--timeout', '60000', '--exec', binary, ...args],
-    { env: programEnvironment });
+  const seen = await probes.watch(desktop, [...looks(look), '--timeout', '60000', '--exec', binary, ...args], {
+    env: programEnvironment,
+  });
   await programHandle({ desktop, token, pid: seen.pid, title }).stop();
   if (seen.ms === null) throw new Error(`${binary} showed no first frame`);
   return seen.ms;
@@ -209,7 +241,13 @@ async function importRun(desktop, layout, pack) {
     await promisify(execFile)('xdotool', ['type', '--delay', '2', pack.path], { env: desktop.env });
     await sleep(700);
     const { result, peak } = await peakMemory(app, () =>
-      timed(desktop, pack.idle.look, ['--key', 'Return'], ['--vanish', String(dialog), '--ping', String(petWindow), '--linger', '1500']));
+      timed(
+        desktop,
+        pack.idle.look,
+        ['--key', 'Return'],
+        ['--vanish', String(dialog), '--ping', String(petWindow), '--linger', '1500'],
+      ),
+    );
     return { firstFrame: result.ms, dialogGone: result.vanish_ms, unanswered: result.longest_unanswered_ms, peak };
   } finally {
     await app.stop();
@@ -222,7 +260,10 @@ async function changesRun(desktop, layout, pack) {
   const home = makeHome();
   try {
     await seedProfile({
-      desktop, automation: paths.automation, home, pack: pack.path,
+      desktop,
+      automation: paths.automation,
+      home,
+      pack: pack.path,
       settings: { ...STILL_SETTINGS, actionTriggers: { [pack.loopAction.name]: { onClick: true } } },
     });
     const app = startProgram({ desktop, binary: paths.player, home, title: TITLES.player });
@@ -235,18 +276,25 @@ async function changesRun(desktop, layout, pack) {
         return `${x},${y}`;
       };
       const times = {};
-      times['idle → loop action (click)'] = (await timed(desktop, pack.loopAction.look, ['--click', `${await at()},1`])).ms;
+      times['idle → loop action (click)'] = (
+        await timed(desktop, pack.loopAction.look, ['--click', `${await at()},1`])
+      ).ms;
       await sleep(1000);
       times['loop action → idle (click)'] = (await timed(desktop, pack.idle.look, ['--click', `${await at()},1`])).ms;
       await sleep(1000);
-      times['idle → dragging (press, move)'] = (await timed(desktop, pack.dragging.look, ['--press-drag', `${await at()},40,30`])).ms;
-      times['dragging → idle (release, less the 220 ms rule)'] = (await timed(desktop, pack.idle.look, ['--release'])).ms - DRAG_SETTLE_MS;
+      times['idle → dragging (press, move)'] = (
+        await timed(desktop, pack.dragging.look, ['--press-drag', `${await at()},40,30`])
+      ).ms;
+      times['dragging → idle (release, less the 220 ms rule)'] =
+        (await timed(desktop, pack.idle.look, ['--release'])).ms - DRAG_SETTLE_MS;
       await sleep(1000);
       times['panel opens (right click)'] = (await timed(desktop, PANEL_LOOK, ['--click', `${await at()},3`])).ms;
       await sleep(1000);
       const open = await settledGeometry(desktop.env, windowId);
       const stage = `${open.x + layout.stage.x},${open.y + layout.stage.y}`;
-      times['panel closes (right click)'] = (await timed(desktop, PANEL_LOOK, ['--click', `${stage},3`], ['--absent'])).ms;
+      times['panel closes (right click)'] = (
+        await timed(desktop, PANEL_LOOK, ['--click', `${stage},3`], ['--absent'])
+      ).ms;
       return times;
     } finally {
       await app.stop();
@@ -286,11 +334,24 @@ async function runAll(desktop) {
     if (!smoke) writeFileSync(resultsFile, JSON.stringify({ seconds: SECONDS, runs: RUNS, results }, null, 1));
   };
   const layout = {
-    ...await panelLayout({ desktop, automation: paths.automation, home: makeHome(), selectors: { import: '.empty-state .primary-button' } }),
-    ...await panelLayout({ desktop, automation: paths.automation, home: makeHome(), pack: sample.path, selectors: { stage: '.stage' } }),
+    ...(await panelLayout({
+      desktop,
+      automation: paths.automation,
+      home: makeHome(),
+      selectors: { import: '.empty-state .primary-button' },
+    })),
+    ...(await panelLayout({
+      desktop,
+      automation: paths.automation,
+      home: makeHome(),
+      pack: sample.path,
+      selectors: { stage: '.stage' },
+    })),
   };
   const chosen = process.env.BENCH_STATES?.split(',');
-  const states = smoke ? [STATES[1]] : STATES.filter((s) => !chosen || chosen.some((prefix) => s.name.startsWith(prefix)));
+  const states = smoke
+    ? [STATES[1]]
+    : STATES.filter((s) => !chosen || chosen.some((prefix) => s.name.startsWith(prefix)));
   const anchors = smoke ? [ANCHORS[0]] : ANCHORS;
   for (let run = 1; run <= RUNS; run++) {
     if (SECTIONS.has('states')) {
@@ -307,13 +368,25 @@ async function runAll(desktop) {
       progress(`run ${run}/${RUNS}: cold starts`);
       const home = makeHome();
       await seedProfile({ desktop, automation: paths.automation, home, settings: STILL_SETTINGS, pack: sample.path });
-      push(results.cold, 'player', await coldStart(desktop, { binary: paths.player, title: TITLES.player, look: SAMPLE_LOOK, home }));
+      push(
+        results.cold,
+        'player',
+        await coldStart(desktop, { binary: paths.player, title: TITLES.player, look: SAMPLE_LOOK, home }),
+      );
       removeHome(home);
       for (const anchor of anchors) {
         const anchorHome = makeHome();
-        push(results.cold, anchor.name, await coldStart(desktop, {
-          binary: anchor.binary, args: [sample.idle.file, String(sample.idle.cycleMs)], title: anchor.title, look: SAMPLE_LOOK, home: anchorHome,
-        }));
+        push(
+          results.cold,
+          anchor.name,
+          await coldStart(desktop, {
+            binary: anchor.binary,
+            args: [sample.idle.file, String(sample.idle.cycleMs)],
+            title: anchor.title,
+            look: SAMPLE_LOOK,
+            home: anchorHome,
+          }),
+        );
         removeHome(anchorHome);
       }
     }
@@ -327,7 +400,8 @@ async function runAll(desktop) {
       for (const pack of [packs.big, packs.max]) {
         progress(`run ${run}/${RUNS}: state changes with the ${pack.name} pack`);
         push(results.changes, pack.name, await changesRun(desktop, layout, pack));
-        for (const anchor of ANCHORS) push(results.anchorChanges, `${anchor.name} ${pack.name}`, await anchorChangesRun(desktop, anchor, pack));
+        for (const anchor of ANCHORS)
+          push(results.anchorChanges, `${anchor.name} ${pack.name}`, await anchorChangesRun(desktop, anchor, pack));
       }
     }
   }
@@ -352,15 +426,28 @@ function report(results, machine) {
   if (Object.keys(results.states).length) {
     lines.push(`Steady states: median (min–max) of ${RUNS} run(s) of ${SECONDS} s, ratios to the anchors' medians`, '');
     lines.push(table([['CPU, % of one core', 'all processes', '×native', '×webkit'], ...steadyRows((r) => r.cpu)]), '');
-    lines.push(table([['PSS alone, MiB', 'all processes', '×native', '×webkit'], ...steadyRows((r) => r.alone.total, 0)]), '');
-    const parts = [['PSS alone by process, MiB', 'UI', 'web', 'network', 'PSS as the machine has it'],
-      ...[...STATES.map((s) => [s.name, results.states[s.name]]),
-        ...ANCHORS.map((a) => [`anchor: ${a.name}`, results.anchors[a.name]])]
+    lines.push(
+      table([['PSS alone, MiB', 'all processes', '×native', '×webkit'], ...steadyRows((r) => r.alone.total, 0)]),
+      '',
+    );
+    const parts = [
+      ['PSS alone by process, MiB', 'UI', 'web', 'network', 'PSS as the machine has it'],
+      ...[
+        ...STATES.map((s) => [s.name, results.states[s.name]]),
+        ...ANCHORS.map((a) => [`anchor: ${a.name}`, results.anchors[a.name]]),
+      ]
         .filter(([, runs]) => runs)
-        .map(([name, runs]) => [name, ...['ui', 'web', 'network'].map((k) => spreadText(spread(runs.map((r) => r.alone[k])), 0)),
-          spreadText(spread(runs.map((r) => r.pss.total)), 0)])];
+        .map(([name, runs]) => [
+          name,
+          ...['ui', 'web', 'network'].map((k) => spreadText(spread(runs.map((r) => r.alone[k])), 0)),
+          spreadText(spread(runs.map((r) => r.pss.total)), 0),
+        ]),
+    ];
     lines.push(table(parts), '');
-    lines.push(table([['updates on screen per second', 'window', '×native', '×webkit'], ...steadyRows((r) => r.fps)]), '');
+    lines.push(
+      table([['updates on screen per second', 'window', '×native', '×webkit'], ...steadyRows((r) => r.fps)]),
+      '',
+    );
   }
   const coldNative = spread(results.cold.native ?? []);
   const coldWebkit = spread(results.cold.webkit ?? []);
@@ -371,15 +458,26 @@ function report(results, machine) {
   };
   if (results.cold.player) {
     latency('cold start → first frame, sample', results.cold.player);
-    for (const anchor of ANCHORS) if (results.cold[anchor.name]) latency(`anchor: ${anchor.name}, cold start → first frame`, results.cold[anchor.name]);
+    for (const anchor of ANCHORS)
+      if (results.cold[anchor.name])
+        latency(`anchor: ${anchor.name}, cold start → first frame`, results.cold[anchor.name]);
   }
   for (const [name, runs] of Object.entries(results.imports)) {
-    latency(`import → first frame, ${name} (from Return)`, runs.map((r) => r.firstFrame));
-    latency(`  of it until the dialog is gone`, runs.map((r) => r.dialogGone));
-    latency(`  longest wait for the window to answer`, runs.map((r) => r.unanswered));
+    latency(
+      `import → first frame, ${name} (from Return)`,
+      runs.map((r) => r.firstFrame),
+    );
+    latency(
+      `  of it until the dialog is gone`,
+      runs.map((r) => r.dialogGone),
+    );
+    latency(
+      `  longest wait for the window to answer`,
+      runs.map((r) => r.unanswered),
+    );
   }
   if (latencyRows.length) {
-    lines.push('Latencies, ms: median (min–max); ratios to the anchors\' cold start → first frame', '');
+    lines.push("Latencies, ms: median (min–max); ratios to the anchors' cold start → first frame", '');
     lines.push(table([['', 'ms', '×native', '×webkit'], ...latencyRows]), '');
   }
   if (Object.keys(results.imports).length) {
@@ -389,15 +487,22 @@ function report(results, machine) {
       const sheets = pack.sheetBytes / 2 ** 20;
       const peak = (kind) => spread(runs.map((r) => r.peak[kind]));
       const largest = Math.max(...['ui', 'web', 'network'].map((k) => peak(k).median));
-      rows.push([name, ...['ui', 'web', 'network', 'total'].map((k) => spreadText(peak(k), 0)),
-        number(sheets, 0), sheets ? number(largest / sheets) : '—']);
+      rows.push([
+        name,
+        ...['ui', 'web', 'network', 'total'].map((k) => spreadText(peak(k), 0)),
+        number(sheets, 0),
+        sheets ? number(largest / sheets) : '—',
+      ]);
     }
     lines.push(table(rows), '');
   }
   for (const [name, runs] of Object.entries(results.changes)) {
     const native = spread((results.anchorChanges[`native ${name}`] ?? []).flat());
     const webkit = spread((results.anchorChanges[`webkit ${name}`] ?? []).flat());
-    lines.push(`State changes with the ${name} pack, ms from the input to the new sheet on screen; ratios to the anchors' sheet change`, '');
+    lines.push(
+      `State changes with the ${name} pack, ms from the input to the new sheet on screen; ratios to the anchors' sheet change`,
+      '',
+    );
     const rows = [['', 'ms', '×native', '×webkit']];
     for (const change of Object.keys(runs[0])) {
       const s = spread(runs.map((r) => r[change]));
@@ -409,7 +514,9 @@ function report(results, machine) {
     rows.push(['anchor: webkit sheet change', spreadText(webkit, 0), '', '']);
     lines.push(table(rows), '');
   }
-  lines.push(`Machine: ${number(machine.busy, 1)} of ${machine.cores} cores busy on average during the run (this benchmark included); load average ${machine.load}`);
+  lines.push(
+    `Machine: ${number(machine.busy, 1)} of ${machine.cores} cores busy on average during the run (this benchmark included); load average ${machine.load}`,
+  );
   return lines.join('\n');
 }
 

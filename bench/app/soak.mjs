@@ -15,8 +15,18 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  center, geometry, launchApp, makeHome, pointer, removeHome, SCREEN, seedLocalStorage, settledGeometry, sleep,
-  startDesktop, waitFor,
+  center,
+  geometry,
+  launchApp,
+  makeHome,
+  pointer,
+  removeHome,
+  SCREEN,
+  seedLocalStorage,
+  settledGeometry,
+  sleep,
+  startDesktop,
+  waitFor,
 } from '../../tests/e2e/lib/index.mjs';
 import { number, table } from './lib/figures.mjs';
 import { pssAlone, pssByKind } from './lib/proc.mjs';
@@ -56,7 +66,9 @@ const operations = {};
 let errors = [];
 try {
   await seedLocalStorage({
-    desktop, binary: paths.automation, home,
+    desktop,
+    binary: paths.automation,
+    home,
     items: { 'pelu-pet-player.settings.v1': JSON.stringify(SETTINGS), 'pelu-pet-player.last-pack-path': paths.sample },
   });
   app = await launchApp({ desktop, binary: paths.automation, home });
@@ -67,11 +79,14 @@ try {
   const count = (selector) => app.run('return document.querySelectorAll(arguments[0]).length', [selector]);
   // The screen point at the centre of the `index`th element matching `selector`, scrolled into view.
   const pointOf = async (selector, index = 0, fraction = 0.5) => {
-    const box = await app.run(`
+    const box = await app.run(
+      `
       const element = document.querySelectorAll(arguments[0])[arguments[1]];
       element.scrollIntoView({ block: 'nearest' });
       const { left, top, width, height } = element.getBoundingClientRect();
-      return { x: left + width * arguments[2], y: top + height / 2 };`, [selector, index, fraction]);
+      return { x: left + width * arguments[2], y: top + height / 2 };`,
+      [selector, index, fraction],
+    );
     const { x, y } = await geometry(desktop.env, app.windowId);
     return { x: Math.round(x + box.x), y: Math.round(y + box.y) };
   };
@@ -152,7 +167,9 @@ try {
     const pids = app.processes();
     samples.push({ minutes: (Date.now() - start) / 60000, ...pssAlone(pids), machine: pssByKind(pids).total });
     const last = samples.at(-1);
-    process.stderr.write(`${number(last.minutes, 1)} min: PSS alone ${number(last.total, 0)} MiB (web ${number(last.web, 0)})\n`);
+    process.stderr.write(
+      `${number(last.minutes, 1)} min: PSS alone ${number(last.total, 0)} MiB (web ${number(last.web, 0)})\n`,
+    );
   };
   takeSample();
   sampler = setInterval(takeSample, SAMPLE_EVERY_MS);
@@ -160,7 +177,14 @@ try {
     if (app.exited()) throw new Error('the program ended during the soak');
     // A panel left open by a failed step is closed before anything else.
     if (await panelOpen()) await clickOn('.panel-heading .icon-button');
-    const name = pick(['click the pet', 'click the pet', 'drag the pet', 'a panel session', 'leave it alone', 'leave it alone']);
+    const name = pick([
+      'click the pet',
+      'click the pet',
+      'drag the pet',
+      'a panel session',
+      'leave it alone',
+      'leave it alone',
+    ]);
     operations[name] = (operations[name] ?? 0) + 1;
     await OPERATIONS[name]();
   }
@@ -186,14 +210,24 @@ function slope(key) {
 
 const rows = [['PSS alone, MiB', 'first', 'last', 'peak', 'slope MiB/hour']];
 for (const key of ['total', 'ui', 'web', 'network', 'machine']) {
-  rows.push([{ total: 'all processes', machine: 'PSS as the machine had it' }[key] ?? key,
-    number(samples[0][key], 0), number(samples.at(-1)[key], 0), number(Math.max(...samples.map((s) => s[key])), 0),
-    number(slope(key), 1)]);
+  rows.push([
+    { total: 'all processes', machine: 'PSS as the machine had it' }[key] ?? key,
+    number(samples[0][key], 0),
+    number(samples.at(-1)[key], 0),
+    number(Math.max(...samples.map((s) => s[key])), 0),
+    number(slope(key), 1),
+  ]);
 }
 console.log(`Soak of ${MINUTES} min, ${samples.length} samples of PSS, seed ${process.env.SOAK_SEED || 1}\n`);
 console.log(table(rows));
-console.log(`\nPage errors: ${errors.length}${errors.length ? `\n  ${[...new Set(errors)].slice(0, 10).join('\n  ')}` : ''}`);
-console.log(`Operations: ${Object.entries(operations).map(([k, v]) => `${k} ${v}`).join(', ')}`);
+console.log(
+  `\nPage errors: ${errors.length}${errors.length ? `\n  ${[...new Set(errors)].slice(0, 10).join('\n  ')}` : ''}`,
+);
+console.log(
+  `Operations: ${Object.entries(operations)
+    .map(([k, v]) => `${k} ${v}`)
+    .join(', ')}`,
+);
 const dir = join(paths.work, 'results');
 mkdirSync(dir, { recursive: true });
 const file = join(dir, `soak-${new Date().toISOString().replaceAll(':', '-').slice(0, 19)}.json`);

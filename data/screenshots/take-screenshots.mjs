@@ -6,8 +6,22 @@ import { execFile, spawn } from 'node:child_process';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import {
-  center, findWindows, geometry, LAST_PACK_PATH_KEY, makeHome, pointer, removeHome, SCREEN, seedLocalStorage,
-  SETTINGS_KEY, settledGeometry, sleep, startDesktop, STILL_SETTINGS, waitFor, waitForWindow,
+  center,
+  findWindows,
+  geometry,
+  LAST_PACK_PATH_KEY,
+  makeHome,
+  pointer,
+  removeHome,
+  SCREEN,
+  seedLocalStorage,
+  SETTINGS_KEY,
+  settledGeometry,
+  sleep,
+  startDesktop,
+  STILL_SETTINGS,
+  waitFor,
+  waitForWindow,
 } from '../../tests/e2e/lib/index.mjs';
 
 const execFileP = promisify(execFile);
@@ -25,7 +39,9 @@ function around({ x, y, width, height }, size, screen = SCREEN) {
 }
 
 async function shoot(desktop, file, crop) {
-  await execFileP('import', ['-display', desktop.display, '-window', 'root', '-crop', crop, '+repage', file], { env: desktop.env });
+  await execFileP('import', ['-display', desktop.display, '-window', 'root', '-crop', crop, '+repage', file], {
+    env: desktop.env,
+  });
   console.log(file);
 }
 
@@ -34,13 +50,15 @@ const home = makeHome();
 try {
   await execFileP('hsetroot', ['-add', BACKDROP_TOP, '-add', BACKDROP_BOTTOM, '-gradient', '0'], { env: desktop.env });
   await seedLocalStorage({
-    desktop, binary: automation, home,
+    desktop,
+    binary: automation,
+    home,
     items: { [SETTINGS_KEY]: JSON.stringify(STILL_SETTINGS), [LAST_PACK_PATH_KEY]: pack },
   });
   const env = { ...desktop.env, HOME: home, XDG_DATA_HOME: join(home, '.local/share') };
   const app = spawn(player, [], { env, stdio: 'ignore' });
   const id = await waitForWindow(desktop.env, { name: '^Pelu Pet Player$', pid: app.pid });
-  await sleep(1500);  // the idle sheet a little into its cycle
+  await sleep(1500); // the idle sheet a little into its cycle
   const pet = await settledGeometry(desktop.env, id);
   await shoot(desktop, join(out, 'pet.png'), around(pet, { width: 800, height: 450 }));
   await pointer.click(desktop.env, center(pet), 3);
@@ -50,7 +68,10 @@ try {
   await sleep(500);
   await shoot(desktop, join(out, 'panel.png'), around(panel, { width: 1280, height: 720 }));
   app.kill();
-  await waitFor('the player to end', async () => (await findWindows(desktop.env, { name: '^Pelu Pet Player$' })).length === 0);
+  await waitFor(
+    'the player to end',
+    async () => (await findWindows(desktop.env, { name: '^Pelu Pet Player$' })).length === 0,
+  );
 } finally {
   await desktop.stop();
   removeHome(home);

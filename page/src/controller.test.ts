@@ -46,7 +46,14 @@ function snapshot(controller: PlayerController, startedAt: number) {
 }
 
 describe("what each change resets", () => {
-  const kept = { isAsleep: true, idleFired: 1, randomSchedule: 1, isWandering: true, panelOpen: false, errorMessage: "舊的錯誤" };
+  const kept = {
+    isAsleep: true,
+    idleFired: 1,
+    randomSchedule: 1,
+    isWandering: true,
+    panelOpen: false,
+    errorMessage: "舊的錯誤",
+  };
   const cases: {
     name: string;
     run: (c: PlayerController, host: FakeHostApi) => unknown;
@@ -60,12 +67,25 @@ describe("what each change resets", () => {
     {
       name: "playAction marking activity",
       run: (c) => c.playAction("jump"),
-      expected: (now, before) => ({ ...kept, lastActivityAt: now, isAsleep: false, activeAction: { id: "jump", token: before.token + 1 }, idleFired: 0, isWandering: false }),
+      expected: (now, before) => ({
+        ...kept,
+        lastActivityAt: now,
+        isAsleep: false,
+        activeAction: { id: "jump", token: before.token + 1 },
+        idleFired: 0,
+        isWandering: false,
+      }),
     },
     {
       name: "playAction by a trigger",
       run: (c) => c.playAction("jump", false),
-      expected: (_now, before) => ({ ...kept, lastActivityAt: "kept", isAsleep: false, activeAction: { id: "jump", token: before.token + 1 }, isWandering: false }),
+      expected: (_now, before) => ({
+        ...kept,
+        lastActivityAt: "kept",
+        isAsleep: false,
+        activeAction: { id: "jump", token: before.token + 1 },
+        isWandering: false,
+      }),
     },
     {
       name: "playAction with an unknown id",
@@ -74,13 +94,28 @@ describe("what each change resets", () => {
     },
     {
       name: "loadPack success",
-      run: (c, host) => (host.packs["/b.zip"] = loads(testPack()), c.loadPack("/b.zip")),
-      expected: (now) => ({ lastActivityAt: now, isAsleep: false, activeAction: null, idleFired: 0, randomSchedule: 0, isWandering: false, panelOpen: false, errorMessage: "" }),
+      run: (c, host) => ((host.packs["/b.zip"] = loads(testPack())), c.loadPack("/b.zip")),
+      expected: (now) => ({
+        lastActivityAt: now,
+        isAsleep: false,
+        activeAction: null,
+        idleFired: 0,
+        randomSchedule: 0,
+        isWandering: false,
+        panelOpen: false,
+        errorMessage: "",
+      }),
     },
     {
       name: "loadPack failure",
       run: (c) => c.loadPack("/missing.zip"),
-      expected: (_now, before) => ({ ...kept, lastActivityAt: "kept", activeAction: before, panelOpen: true, errorMessage: "找不到 PeluPack 檔案，請重新匯入。" }),
+      expected: (_now, before) => ({
+        ...kept,
+        lastActivityAt: "kept",
+        activeAction: before,
+        panelOpen: true,
+        errorMessage: "找不到 PeluPack 檔案，請重新匯入。",
+      }),
     },
     {
       name: "updateSettings",
@@ -168,11 +203,21 @@ describe("loading packs", () => {
   // and is asked the base command instead, that time and every later one. Either way the page shows
   // the loader's own text for a pack that fails, and asks each load once.
   test.each([
-    { name: "a newer host", config: {}, asked: ["pack.open:/a.zip", "pack.open:/bad.zip", "pack.open:/a.zip"], served: true },
+    {
+      name: "a newer host",
+      config: {},
+      asked: ["pack.open:/a.zip", "pack.open:/bad.zip", "pack.open:/a.zip"],
+      served: true,
+    },
     {
       name: "a host of the base contract",
       config: { baseContract: true },
-      asked: ["pack.open:/a.zip", "load_pack_from_path:/a.zip", "load_pack_from_path:/bad.zip", "load_pack_from_path:/a.zip"],
+      asked: [
+        "pack.open:/a.zip",
+        "load_pack_from_path:/a.zip",
+        "load_pack_from_path:/bad.zip",
+        "load_pack_from_path:/a.zip",
+      ],
       served: false,
     },
   ])("loads from $name", async ({ config, asked, served }) => {
@@ -208,9 +253,21 @@ describe("loading packs", () => {
 describe("importPack", () => {
   const cases: { name: string; reply: string | null | Error; error: string; loaded: string[]; panelOpen: boolean }[] = [
     { name: "a chosen pack loads", reply: "/chosen.zip", error: "", loaded: ["/chosen.zip"], panelOpen: false },
-    { name: "a chosen file that fails shows the host's text", reply: "/broken.zip", error: "找不到 PeluPack 檔案，請重新匯入。", loaded: ["/broken.zip"], panelOpen: true },
+    {
+      name: "a chosen file that fails shows the host's text",
+      reply: "/broken.zip",
+      error: "找不到 PeluPack 檔案，請重新匯入。",
+      loaded: ["/broken.zip"],
+      panelOpen: true,
+    },
     { name: "cancelling keeps the earlier error", reply: null, error: "舊的錯誤", loaded: [], panelOpen: true },
-    { name: "a dialog failure is prefixed", reply: new Error("no portal"), error: "無法開啟檔案選擇器：no portal", loaded: [], panelOpen: true },
+    {
+      name: "a dialog failure is prefixed",
+      reply: new Error("no portal"),
+      error: "無法開啟檔案選擇器：no portal",
+      loaded: [],
+      panelOpen: true,
+    },
   ];
   test.each(cases)("$name", async ({ reply, error, loaded, panelOpen }) => {
     const { host, controller } = setUp();
@@ -233,7 +290,9 @@ describe("settings in use", () => {
     const { controller } = setUp();
     startSettingsSaving(controller);
     await controller.storageWritable;
-    expect(localStorage.getItem(SETTINGS_KEY)).toContain('"useDragging":true,"actionTriggers":{},"paused":false,"hideOnFullScreen":false,"x":1}');
+    expect(localStorage.getItem(SETTINGS_KEY)).toContain(
+      '"useDragging":true,"actionTriggers":{},"paused":false,"hideOnFullScreen":false,"x":1}',
+    );
     const setItem = vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
       throw new DOMException("full", "QuotaExceededError");
     });

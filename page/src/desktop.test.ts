@@ -19,13 +19,21 @@ afterEach(() => {
 
 const LEFT = monitor(0, 0, 1920, 1080, 1, "left");
 // A taskbar along the bottom of the right monitor: its work area is 1040 high.
-const RIGHT = { ...monitor(1920, 0, 1920, 1080, 1, "right"), workArea: { position: { x: 1920, y: 0 }, size: { width: 1920, height: 1040 } } };
+const RIGHT = {
+  ...monitor(1920, 0, 1920, 1080, 1, "right"),
+  workArea: { position: { x: 1920, y: 0 }, size: { width: 1920, height: 1040 } },
+};
 
 // A pet with a pack, panel closed, on the left of two monitors, desktop integration running.
 function setUp(config: FakeHostConfig = {}) {
   localStorage.setItem(LAST_PACK_PATH_KEY, "/a.zip");
   const clock = new FakeClock();
-  const host = installFakeHost({ monitors: [LEFT, RIGHT], primary: 0, window: { x: 300, y: 300, scale: 1 }, ...config });
+  const host = installFakeHost({
+    monitors: [LEFT, RIGHT],
+    primary: 0,
+    window: { x: 300, y: 300, scale: 1 },
+    ...config,
+  });
   const controller = new PlayerController({ clock });
   controller.pack = testPack({ custom_actions: [testAction("wave", "loop")] });
   running.push(startDesktop(controller));
@@ -46,15 +54,19 @@ const CARRIED = new Set([
 ]);
 
 function carried(host: FakeHostApi, since: number) {
-  return host.calls.slice(since).filter((call) => CARRIED.has(call.cmd)).map((call) =>
-    Object.keys(call.args).length ? { [call.cmd]: call.args } : call.cmd);
+  return host.calls
+    .slice(since)
+    .filter((call) => CARRIED.has(call.cmd))
+    .map((call) => (Object.keys(call.args).length ? { [call.cmd]: call.args } : call.cmd));
 }
 
 describe("the status-area menu", () => {
   test("start-up puts the icon there with the state of now, and reads the autostart entry", async () => {
     const { host, controller } = setUp({ autostart: true });
     await settle();
-    expect(host.argsOf("app.set_status_menu")).toEqual([{ hidden: false, paused: false, clickThrough: false, hideOnFullScreen: false }]);
+    expect(host.argsOf("app.set_status_menu")).toEqual([
+      { hidden: false, paused: false, clickThrough: false, hideOnFullScreen: false },
+    ]);
     expect(controller.autostart).toBe(true);
   });
 
@@ -127,7 +139,13 @@ describe("the status-area menu", () => {
       expected: false,
       requests: [{ "window.set_click_through": { enabled: false } }],
     },
-    { name: "hide on full screen", item: "hide_on_full_screen", state: (c) => c.settings.hideOnFullScreen, expected: true, requests: [] },
+    {
+      name: "hide on full screen",
+      item: "hide_on_full_screen",
+      state: (c) => c.settings.hideOnFullScreen,
+      expected: true,
+      requests: [],
+    },
     {
       name: "start at login",
       item: "autostart",
@@ -175,7 +193,9 @@ describe("the status-area menu", () => {
   });
 
   test("an autostart entry that cannot be written shows why, and the switch shows what is on disk", async () => {
-    const { host, controller } = setUp({ failing: { "app.set_autostart": "無法設定登入時自動啟動：Permission denied" } });
+    const { host, controller } = setUp({
+      failing: { "app.set_autostart": "無法設定登入時自動啟動：Permission denied" },
+    });
     host.menu("autostart");
     await settle();
     expect(controller.errorMessage).toBe("無法設定登入時自動啟動：Permission denied");
@@ -208,7 +228,12 @@ describe("the status-area menu", () => {
 describe("hiding for full-screen windows", () => {
   type Step = boolean | MenuItem | "setting on" | "setting off";
   const cases: { name: string; setting: boolean; steps: Step[]; hidden: boolean[] }[] = [
-    { name: "hidden while a full screen is active, back after", setting: true, steps: [true, false], hidden: [true, false] },
+    {
+      name: "hidden while a full screen is active, back after",
+      setting: true,
+      steps: [true, false],
+      hidden: [true, false],
+    },
     { name: "the setting off: never hidden", setting: false, steps: [true, false], hidden: [false, false] },
     {
       name: "hidden by the user, it stays hidden after the full screen",
@@ -251,7 +276,9 @@ describe("hiding for full-screen windows", () => {
     expect(seen).toEqual(hidden);
     // The window follows the state, one request per change.
     const requests = host.calls.filter((c) => c.cmd === "window.hide" || c.cmd === "window.show").map((c) => c.cmd);
-    const changes = hidden.map((h, i) => (h !== (i === 0 ? false : hidden[i - 1]) ? (h ? "window.hide" : "window.show") : null));
+    const changes = hidden.map((h, i) =>
+      h !== (i === 0 ? false : hidden[i - 1]) ? (h ? "window.hide" : "window.show") : null,
+    );
     expect(requests).toEqual(changes.filter(Boolean));
   });
 });

@@ -158,15 +158,17 @@ export function startDesktop(controller: PlayerController): () => void {
     if (field === "panelOpen" && controller.panelOpen) void refreshAutostart(controller);
     if (field === "settings" || field === "isHidden" || field === "clickThrough") queueMenu();
   });
-  petWindow.onFullScreen((active) => handleFullScreen(controller, active)).then(
-    (stop) => {
-      if (stopped) void stop().catch(() => {});
-      else stopFullScreen = stop;
-    },
-    () => {
-      // A host without the event: full-screen windows go unnoticed, as before.
-    },
-  );
+  petWindow
+    .onFullScreen((active) => handleFullScreen(controller, active))
+    .then(
+      (stop) => {
+        if (stopped) void stop().catch(() => {});
+        else stopFullScreen = stop;
+      },
+      () => {
+        // A host without the event: full-screen windows go unnoticed, as before.
+      },
+    );
 
   return () => {
     stopped = true;

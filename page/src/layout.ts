@@ -42,7 +42,10 @@ export async function findMonitorAt(
 ): Promise<Monitor | null> {
   const holder = monitors.find(
     ({ position, size }) =>
-      point.x >= position.x && point.x < position.x + size.width && point.y >= position.y && point.y < position.y + size.height,
+      point.x >= position.x &&
+      point.x < position.x + size.width &&
+      point.y >= position.y &&
+      point.y < position.y + size.height,
   );
   if (holder) return holder;
   try {
@@ -88,7 +91,10 @@ export async function layoutWindow(controller: PlayerController): Promise<void> 
     const centre = { x: corner.x + (width * scale) / 2, y: corner.y + (height * scale) / 2 };
     const monitor = await findMonitorAt(shell, monitors, centre);
     if (!monitor) return;
-    const { x, y } = placeWithin(logicalBounds(monitor, scale), width, height, { x: corner.x / scale, y: corner.y / scale });
+    const { x, y } = placeWithin(logicalBounds(monitor, scale), width, height, {
+      x: corner.x / scale,
+      y: corner.y / scale,
+    });
     await shell.petWindow.setPosition(roundHalfUp(x), roundHalfUp(y));
   } catch {
     // Nothing to show: the step simply ends.

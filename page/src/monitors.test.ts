@@ -18,10 +18,27 @@ afterEach(() => {
 const LEFT = monitor(0, 0, 1920, 1080, 1, "left");
 const RIGHT = monitor(1920, 0, 1920, 1080, 1, "right");
 
-function setUp({ monitors, position, scale = 1, panelOpen = false, baseContract = false }: { monitors: Monitor[]; position: { x: number; y: number }; scale?: number; panelOpen?: boolean; baseContract?: boolean }) {
+function setUp({
+  monitors,
+  position,
+  scale = 1,
+  panelOpen = false,
+  baseContract = false,
+}: {
+  monitors: Monitor[];
+  position: { x: number; y: number };
+  scale?: number;
+  panelOpen?: boolean;
+  baseContract?: boolean;
+}) {
   localStorage.setItem(LAST_PACK_PATH_KEY, "/a.zip");
   const clock = new FakeClock();
-  const host = installFakeHost({ monitors, primary: monitors.length ? 0 : null, window: { ...position, scale }, baseContract });
+  const host = installFakeHost({
+    monitors,
+    primary: monitors.length ? 0 : null,
+    window: { ...position, scale },
+    baseContract,
+  });
   const controller = new PlayerController({ clock });
   controller.pack = testPack();
   controller.panelOpen = panelOpen;
@@ -39,11 +56,36 @@ describe("keepOnMonitors", () => {
     panelOpen?: boolean;
     expected: { x: number; y: number } | null;
   }[] = [
-    { name: "wholly on a monitor: left alone", monitors: [LEFT, RIGHT], position: { x: 1900 - 224, y: 500 }, expected: null },
-    { name: "touching the right edge is still inside", monitors: [LEFT], position: { x: 1920 - 224, y: 1080 - 224 }, expected: null },
-    { name: "its monitor removed: into the nearest, 8 inside", monitors: [LEFT], position: { x: 2500, y: 400 }, expected: { x: 1688, y: 400 } },
-    { name: "across two monitors: into the one its centre is on", monitors: [LEFT, RIGHT], position: { x: 1850, y: 400 }, expected: { x: 1928, y: 400 } },
-    { name: "above every monitor", monitors: [LEFT, RIGHT], position: { x: 2100, y: -500 }, expected: { x: 2100, y: 8 } },
+    {
+      name: "wholly on a monitor: left alone",
+      monitors: [LEFT, RIGHT],
+      position: { x: 1900 - 224, y: 500 },
+      expected: null,
+    },
+    {
+      name: "touching the right edge is still inside",
+      monitors: [LEFT],
+      position: { x: 1920 - 224, y: 1080 - 224 },
+      expected: null,
+    },
+    {
+      name: "its monitor removed: into the nearest, 8 inside",
+      monitors: [LEFT],
+      position: { x: 2500, y: 400 },
+      expected: { x: 1688, y: 400 },
+    },
+    {
+      name: "across two monitors: into the one its centre is on",
+      monitors: [LEFT, RIGHT],
+      position: { x: 1850, y: 400 },
+      expected: { x: 1928, y: 400 },
+    },
+    {
+      name: "above every monitor",
+      monitors: [LEFT, RIGHT],
+      position: { x: 2100, y: -500 },
+      expected: { x: 2100, y: 8 },
+    },
     {
       name: "a monitor at scale 2: its logical bounds",
       monitors: [monitor(0, 0, 3840, 2160, 2)],
@@ -51,7 +93,13 @@ describe("keepOnMonitors", () => {
       scale: 2,
       expected: { x: 1920 - 224 - 8, y: 1080 - 224 - 8 },
     },
-    { name: "the open panel's size", monitors: [LEFT], position: { x: 100, y: 600 }, panelOpen: true, expected: { x: 100, y: 1080 - 650 - 8 } },
+    {
+      name: "the open panel's size",
+      monitors: [LEFT],
+      position: { x: 100, y: 600 },
+      panelOpen: true,
+      expected: { x: 100, y: 1080 - 650 - 8 },
+    },
     { name: "no monitors: left alone", monitors: [], position: { x: 5000, y: 5000 }, expected: null },
   ];
   test.each(cases)("$name", async ({ monitors, position, scale, panelOpen, expected }) => {
@@ -117,14 +165,35 @@ describe("the monitor watch", () => {
 });
 
 describe("recallToPointer", () => {
-  const cases: { name: string; pointer: { x: number; y: number }; panelOpen?: boolean; expected: { x: number; y: number } }[] = [
-    { name: "the pointer's monitor, the middle of its work area", pointer: { x: 2000, y: 10 }, expected: { x: 2768, y: 408 } },
-    { name: "the open panel, centred, top margin kept", pointer: { x: 10, y: 10 }, panelOpen: true, expected: { x: 830, y: 195 } },
+  const cases: {
+    name: string;
+    pointer: { x: number; y: number };
+    panelOpen?: boolean;
+    expected: { x: number; y: number };
+  }[] = [
+    {
+      name: "the pointer's monitor, the middle of its work area",
+      pointer: { x: 2000, y: 10 },
+      expected: { x: 2768, y: 408 },
+    },
+    {
+      name: "the open panel, centred, top margin kept",
+      pointer: { x: 10, y: 10 },
+      panelOpen: true,
+      expected: { x: 830, y: 195 },
+    },
     { name: "a pointer off every monitor: the primary", pointer: { x: -500, y: 10 }, expected: { x: 848, y: 408 } },
   ];
   test.each(cases)("$name", async ({ pointer, panelOpen, expected }) => {
-    const taskbar = (m: Monitor): Monitor => ({ ...m, workArea: { position: m.position, size: { width: 1920, height: 1040 } } });
-    const { host, controller } = setUp({ monitors: [taskbar(LEFT), taskbar(RIGHT)], position: { x: 300, y: 300 }, panelOpen });
+    const taskbar = (m: Monitor): Monitor => ({
+      ...m,
+      workArea: { position: m.position, size: { width: 1920, height: 1040 } },
+    });
+    const { host, controller } = setUp({
+      monitors: [taskbar(LEFT), taskbar(RIGHT)],
+      position: { x: 300, y: 300 },
+      panelOpen,
+    });
     host.pointer = pointer;
     await recallToPointer(controller);
     expect(host.argsOf("window.set_position")).toEqual([expected]);

@@ -56,7 +56,10 @@ export async function keepOnMonitors(controller: PlayerController): Promise<void
     const rect = { x: corner.x, y: corner.y, width: width * scale, height: height * scale };
     if (monitors.length === 0 || monitors.some((monitor) => holds(monitor, rect))) return;
     const monitor = nearestMonitor(monitors, { x: rect.x + rect.width / 2, y: rect.y + rect.height / 2 })!;
-    const { x, y } = placeWithin(logicalBounds(monitor, scale), width, height, { x: corner.x / scale, y: corner.y / scale });
+    const { x, y } = placeWithin(logicalBounds(monitor, scale), width, height, {
+      x: corner.x / scale,
+      y: corner.y / scale,
+    });
     controller.relocations += 1;
     await petWindow.setPosition(roundHalfUp(x), roundHalfUp(y));
   } catch {

@@ -72,7 +72,12 @@ describe("press and move", () => {
     controller.isAsleep = true;
     await clock.advance(3000);
     await startDrag(controller, clock);
-    expect(controller).toMatchObject({ isWandering: false, isAsleep: false, activeAction: null, lastActivityAt: clock.now() });
+    expect(controller).toMatchObject({
+      isWandering: false,
+      isAsleep: false,
+      activeAction: null,
+      lastActivityAt: clock.now(),
+    });
   });
 });
 
@@ -178,17 +183,20 @@ describe("clicks", () => {
     { draw: 0.5, expected: "spin" },
     { draw: 0.99, expected: "spin" },
   ];
-  test.each(picks)("with two click actions, draw $draw plays $expected, without marking activity twice", ({ draw, expected }) => {
-    const { clock, controller } = setUp();
-    controller.updateTrigger("wave", { onClick: true });
-    controller.updateTrigger("spin", { onClick: true });
-    controller.updateTrigger("jump", { onClick: "true" as unknown as boolean });
-    clock.scriptRandom(draw);
-    controller.idleFiredActions.add("x");
-    handleStageClick(controller);
-    expect(controller.activeAction?.id).toBe(expected);
-    expect(controller.idleFiredActions.size).toBe(0);
-  });
+  test.each(picks)(
+    "with two click actions, draw $draw plays $expected, without marking activity twice",
+    ({ draw, expected }) => {
+      const { clock, controller } = setUp();
+      controller.updateTrigger("wave", { onClick: true });
+      controller.updateTrigger("spin", { onClick: true });
+      controller.updateTrigger("jump", { onClick: "true" as unknown as boolean });
+      clock.scriptRandom(draw);
+      controller.idleFiredActions.add("x");
+      handleStageClick(controller);
+      expect(controller.activeAction?.id).toBe(expected);
+      expect(controller.idleFiredActions.size).toBe(0);
+    },
+  );
 
   test("without a pack a click only resets the activity", async () => {
     const { clock, controller } = setUp();

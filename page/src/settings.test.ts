@@ -15,35 +15,52 @@ beforeEach(() => localStorage.clear());
 afterEach(() => vi.restoreAllMocks());
 
 describe("loadSettings", () => {
-  const cases: { name: string; stored: string | null; expected: Partial<PlayerSettings> & Record<string, unknown> }[] = [
-    { name: "nothing stored", stored: null, expected: {} },
-    { name: "empty text", stored: "", expected: {} },
-    { name: "only wander off", stored: '{"wander":false}', expected: { wander: false } },
-    { name: "not JSON", stored: "{wander:", expected: {} },
-    { name: "JSON null", stored: "null", expected: {} },
-    { name: "a JSON number", stored: "42", expected: {} },
-    { name: "triggers as a string", stored: '{"actionTriggers":"wave"}', expected: {} },
-    { name: "triggers as a number", stored: '{"actionTriggers":3}', expected: {} },
-    { name: "triggers null", stored: '{"actionTriggers":null}', expected: {} },
-    {
-      name: "triggers as an array act as a map by position",
-      stored: '{"actionTriggers":[{"onClick":true}]}',
-      expected: { actionTriggers: [{ onClick: true }] as unknown as Record<string, unknown> },
-    },
-    {
-      name: "values outside the panel's choices are kept",
-      stored: '{"wanderSpeedPercent":37,"sleepAfterMinutes":7}',
-      expected: { wanderSpeedPercent: 37, sleepAfterMinutes: 7 },
-    },
-    { name: "a stored false, 0 or string replaces the default", stored: '{"sleeping":0,"useWalking":"no"}', expected: { sleeping: 0 as unknown as boolean, useWalking: "no" as unknown as boolean } },
-    { name: "an unknown key is carried", stored: '{"theme":"dark"}', expected: { theme: "dark" } },
-    {
-      name: "settings saved before pausing and full-screen hiding existed: both off",
-      stored: '{"wander":false,"wanderSpeedPercent":30,"sleeping":true,"sleepAfterMinutes":3,"useWalking":true,"useDragging":false,"actionTriggers":{}}',
-      expected: { wander: false, wanderSpeedPercent: 30, sleepAfterMinutes: 3, useDragging: false, paused: false, hideOnFullScreen: false },
-    },
-    { name: "pausing and full-screen hiding are kept", stored: '{"paused":true,"hideOnFullScreen":true}', expected: { paused: true, hideOnFullScreen: true } },
-  ];
+  const cases: { name: string; stored: string | null; expected: Partial<PlayerSettings> & Record<string, unknown> }[] =
+    [
+      { name: "nothing stored", stored: null, expected: {} },
+      { name: "empty text", stored: "", expected: {} },
+      { name: "only wander off", stored: '{"wander":false}', expected: { wander: false } },
+      { name: "not JSON", stored: "{wander:", expected: {} },
+      { name: "JSON null", stored: "null", expected: {} },
+      { name: "a JSON number", stored: "42", expected: {} },
+      { name: "triggers as a string", stored: '{"actionTriggers":"wave"}', expected: {} },
+      { name: "triggers as a number", stored: '{"actionTriggers":3}', expected: {} },
+      { name: "triggers null", stored: '{"actionTriggers":null}', expected: {} },
+      {
+        name: "triggers as an array act as a map by position",
+        stored: '{"actionTriggers":[{"onClick":true}]}',
+        expected: { actionTriggers: [{ onClick: true }] as unknown as Record<string, unknown> },
+      },
+      {
+        name: "values outside the panel's choices are kept",
+        stored: '{"wanderSpeedPercent":37,"sleepAfterMinutes":7}',
+        expected: { wanderSpeedPercent: 37, sleepAfterMinutes: 7 },
+      },
+      {
+        name: "a stored false, 0 or string replaces the default",
+        stored: '{"sleeping":0,"useWalking":"no"}',
+        expected: { sleeping: 0 as unknown as boolean, useWalking: "no" as unknown as boolean },
+      },
+      { name: "an unknown key is carried", stored: '{"theme":"dark"}', expected: { theme: "dark" } },
+      {
+        name: "settings saved before pausing and full-screen hiding existed: both off",
+        stored:
+          '{"wander":false,"wanderSpeedPercent":30,"sleeping":true,"sleepAfterMinutes":3,"useWalking":true,"useDragging":false,"actionTriggers":{}}',
+        expected: {
+          wander: false,
+          wanderSpeedPercent: 30,
+          sleepAfterMinutes: 3,
+          useDragging: false,
+          paused: false,
+          hideOnFullScreen: false,
+        },
+      },
+      {
+        name: "pausing and full-screen hiding are kept",
+        stored: '{"paused":true,"hideOnFullScreen":true}',
+        expected: { paused: true, hideOnFullScreen: true },
+      },
+    ];
   test.each(cases)("$name", ({ stored, expected }) => {
     if (stored !== null) localStorage.setItem(SETTINGS_KEY, stored);
     expect(loadSettings()).toEqual({ ...DEFAULT_SETTINGS, actionTriggers: {}, ...expected });
@@ -95,10 +112,22 @@ describe("normalizeTrigger", () => {
     { name: "a number", entry: 5, expected: [false, 0, 0] },
     { name: "a string", entry: "true", expected: [false, 0, 0] },
     { name: "true", entry: true, expected: [false, 0, 0] },
-    { name: "valid values", entry: { onClick: true, idleAfterMinutes: 20, randomEveryMinutes: 30 }, expected: [true, 20, 30] },
-    { name: "look-alikes", entry: { onClick: "true", idleAfterMinutes: 4, randomEveryMinutes: "5" }, expected: [false, 0, 0] },
+    {
+      name: "valid values",
+      entry: { onClick: true, idleAfterMinutes: 20, randomEveryMinutes: 30 },
+      expected: [true, 20, 30],
+    },
+    {
+      name: "look-alikes",
+      entry: { onClick: "true", idleAfterMinutes: 4, randomEveryMinutes: "5" },
+      expected: [false, 0, 0],
+    },
     { name: "onClick 1", entry: { onClick: 1 }, expected: [false, 0, 0] },
-    { name: "idle values belong to idle only", entry: { idleAfterMinutes: 2, randomEveryMinutes: 1 }, expected: [false, 0, 0] },
+    {
+      name: "idle values belong to idle only",
+      entry: { idleAfterMinutes: 2, randomEveryMinutes: 1 },
+      expected: [false, 0, 0],
+    },
     { name: "idle 1 and random 2", entry: { idleAfterMinutes: 1, randomEveryMinutes: 2 }, expected: [false, 1, 2] },
     { name: "missing keys", entry: {}, expected: [false, 0, 0] },
   ];
@@ -110,12 +139,30 @@ describe("normalizeTrigger", () => {
 
 describe("applyTriggerChange", () => {
   const cases: { name: string; stored: unknown; change: object; expected: unknown }[] = [
-    { name: "no entry starts from the default", stored: undefined, change: { idleAfterMinutes: 5 }, expected: { onClick: false, idleAfterMinutes: 5, randomEveryMinutes: 0 } },
-    { name: "null starts from the default", stored: null, change: { onClick: true }, expected: { onClick: true, idleAfterMinutes: 0, randomEveryMinutes: 0 } },
-    { name: "invalid stored fields stay as stored", stored: { randomEveryMinutes: "5", onClick: 1 }, change: { idleAfterMinutes: 3 }, expected: { randomEveryMinutes: "5", onClick: 1, idleAfterMinutes: 3 } },
+    {
+      name: "no entry starts from the default",
+      stored: undefined,
+      change: { idleAfterMinutes: 5 },
+      expected: { onClick: false, idleAfterMinutes: 5, randomEveryMinutes: 0 },
+    },
+    {
+      name: "null starts from the default",
+      stored: null,
+      change: { onClick: true },
+      expected: { onClick: true, idleAfterMinutes: 0, randomEveryMinutes: 0 },
+    },
+    {
+      name: "invalid stored fields stay as stored",
+      stored: { randomEveryMinutes: "5", onClick: 1 },
+      change: { idleAfterMinutes: 3 },
+      expected: { randomEveryMinutes: "5", onClick: 1, idleAfterMinutes: 3 },
+    },
   ];
   test.each(cases)("$name", ({ stored, change, expected }) => {
-    const before: PlayerSettings = { ...DEFAULT_SETTINGS, actionTriggers: { other: { onClick: true }, ...(stored === undefined ? {} : { wave: stored }) } };
+    const before: PlayerSettings = {
+      ...DEFAULT_SETTINGS,
+      actionTriggers: { other: { onClick: true }, ...(stored === undefined ? {} : { wave: stored }) },
+    };
     const after = applyTriggerChange(before, "wave", change);
     expect(after.actionTriggers).toEqual({ other: { onClick: true }, wave: expected });
     expect(before.actionTriggers.wave).toEqual(stored);
@@ -123,6 +170,8 @@ describe("applyTriggerChange", () => {
 
   test("an entry created from the default keeps the default's key order", () => {
     const after = applyTriggerChange({ ...DEFAULT_SETTINGS, actionTriggers: {} }, "wave", { randomEveryMinutes: 2 });
-    expect(JSON.stringify(after.actionTriggers)).toBe('{"wave":{"onClick":false,"idleAfterMinutes":0,"randomEveryMinutes":2}}');
+    expect(JSON.stringify(after.actionTriggers)).toBe(
+      '{"wave":{"onClick":false,"idleAfterMinutes":0,"randomEveryMinutes":2}}',
+    );
   });
 });

@@ -9,7 +9,11 @@ import { sheet, testAction, testPack } from "../tests/support/test-pack";
 
 beforeEach(() => localStorage.clear());
 
-function setUp(pack: LoadedPack | null = testPack({ custom_actions: [testAction("once", "one-shot", 1000), testAction("loop", "loop", 750)] })) {
+function setUp(
+  pack: LoadedPack | null = testPack({
+    custom_actions: [testAction("once", "one-shot", 1000), testAction("loop", "loop", 750)],
+  }),
+) {
   localStorage.setItem(LAST_PACK_PATH_KEY, "/a.zip");
   const clock = new FakeClock();
   const controller = new PlayerController({ clock });
@@ -20,26 +24,79 @@ function setUp(pack: LoadedPack | null = testPack({ custom_actions: [testAction(
 type State = Partial<Pick<PlayerController, "isDragging" | "isWandering" | "isAsleep" | "facingLeft">>;
 
 describe("which sheet shows", () => {
-  const cases: { name: string; state: State; settings?: Partial<PlayerSettings>; pack?: Partial<LoadedPack>; expected: [string, string, number, boolean] }[] = [
+  const cases: {
+    name: string;
+    state: State;
+    settings?: Partial<PlayerSettings>;
+    pack?: Partial<LoadedPack>;
+    expected: [string, string, number, boolean];
+  }[] = [
     { name: "idle", state: {}, expected: ["idle", "idle", 3000, false] },
-    { name: "dragging outranks wandering", state: { isDragging: true, isWandering: true, facingLeft: true }, expected: ["dragging", "dragging", 800, false] },
-    { name: "dragging with the setting off", state: { isDragging: true }, settings: { useDragging: false }, expected: ["idle", "idle", 3000, false] },
-    { name: "dragging without a sheet", state: { isDragging: true }, pack: { dragging: null }, expected: ["idle", "idle", 3000, false] },
-    { name: "wandering left is mirrored", state: { isWandering: true, facingLeft: true }, expected: ["walking", "walking", 1200, true] },
+    {
+      name: "dragging outranks wandering",
+      state: { isDragging: true, isWandering: true, facingLeft: true },
+      expected: ["dragging", "dragging", 800, false],
+    },
+    {
+      name: "dragging with the setting off",
+      state: { isDragging: true },
+      settings: { useDragging: false },
+      expected: ["idle", "idle", 3000, false],
+    },
+    {
+      name: "dragging without a sheet",
+      state: { isDragging: true },
+      pack: { dragging: null },
+      expected: ["idle", "idle", 3000, false],
+    },
+    {
+      name: "wandering left is mirrored",
+      state: { isWandering: true, facingLeft: true },
+      expected: ["walking", "walking", 1200, true],
+    },
     { name: "wandering right", state: { isWandering: true }, expected: ["walking", "walking", 1200, false] },
-    { name: "wandering left with the setting off", state: { isWandering: true, facingLeft: true }, settings: { useWalking: false }, expected: ["idle", "idle", 3000, false] },
-    { name: "wandering left without a sheet", state: { isWandering: true, facingLeft: true }, pack: { walking: null }, expected: ["idle", "idle", 3000, false] },
-    { name: "wandering outranks sleep", state: { isWandering: true, isAsleep: true }, expected: ["walking", "walking", 1200, false] },
+    {
+      name: "wandering left with the setting off",
+      state: { isWandering: true, facingLeft: true },
+      settings: { useWalking: false },
+      expected: ["idle", "idle", 3000, false],
+    },
+    {
+      name: "wandering left without a sheet",
+      state: { isWandering: true, facingLeft: true },
+      pack: { walking: null },
+      expected: ["idle", "idle", 3000, false],
+    },
+    {
+      name: "wandering outranks sleep",
+      state: { isWandering: true, isAsleep: true },
+      expected: ["walking", "walking", 1200, false],
+    },
     { name: "asleep", state: { isAsleep: true }, expected: ["sleeping", "sleeping", 4000, false] },
-    { name: "asleep with the setting off", state: { isAsleep: true }, settings: { sleeping: false }, expected: ["idle", "idle", 3000, false] },
-    { name: "asleep without a sheet", state: { isAsleep: true }, pack: { sleeping: null }, expected: ["idle", "idle", 3000, false] },
+    {
+      name: "asleep with the setting off",
+      state: { isAsleep: true },
+      settings: { sleeping: false },
+      expected: ["idle", "idle", 3000, false],
+    },
+    {
+      name: "asleep without a sheet",
+      state: { isAsleep: true },
+      pack: { sleeping: null },
+      expected: ["idle", "idle", 3000, false],
+    },
     {
       name: "a missing state duration falls back to idle's",
       state: { isAsleep: true },
       pack: { durations_ms: { idle: 2000 } as LoadedPack["durations_ms"] },
       expected: ["sleeping", "sleeping", 2000, false],
     },
-    { name: "no durations at all", state: {}, pack: { durations_ms: {} as LoadedPack["durations_ms"] }, expected: ["idle", "idle", 3000, false] },
+    {
+      name: "no durations at all",
+      state: {},
+      pack: { durations_ms: {} as LoadedPack["durations_ms"] },
+      expected: ["idle", "idle", 3000, false],
+    },
   ];
   test.each(cases)("$name", ({ state, settings, pack, expected }) => {
     const { controller } = setUp(testPack(pack));
@@ -60,14 +117,29 @@ describe("which sheet shows", () => {
     const { controller } = setUp();
     controller.isDragging = true;
     controller.playAction("once");
-    expect(spriteView(controller)).toMatchObject({ key: "action-1", className: "sprite sprite-custom-action sprite-once", sheet: sheet("action-once"), cycleDuration: 1000 });
+    expect(spriteView(controller)).toMatchObject({
+      key: "action-1",
+      className: "sprite sprite-custom-action sprite-once",
+      sheet: sheet("action-once"),
+      cycleDuration: 1000,
+    });
     controller.playAction("loop");
-    expect(spriteView(controller)).toMatchObject({ key: "action-2", className: "sprite sprite-custom-action", cycleDuration: 750 });
+    expect(spriteView(controller)).toMatchObject({
+      key: "action-2",
+      className: "sprite sprite-custom-action",
+      cycleDuration: 750,
+    });
   });
 
   test("no pack: no image, default cycle", () => {
     const { controller } = setUp(null);
-    expect(spriteView(controller)).toEqual({ key: "idle", className: "sprite sprite-idle", sheet: null, cycleDuration: 3000, mirrored: false });
+    expect(spriteView(controller)).toEqual({
+      key: "idle",
+      className: "sprite sprite-idle",
+      sheet: null,
+      cycleDuration: 3000,
+      mirrored: false,
+    });
   });
 });
 
@@ -101,7 +173,9 @@ describe("the sprite element", () => {
   test("shows a sheet through a blob: URL of its bytes, made once per sheet and given up with its pack", async () => {
     const made: Blob[] = [];
     const revoked: string[] = [];
-    const create = vi.spyOn(URL, "createObjectURL").mockImplementation((blob) => `blob:test/${made.push(blob as Blob)}`);
+    const create = vi
+      .spyOn(URL, "createObjectURL")
+      .mockImplementation((blob) => `blob:test/${made.push(blob as Blob)}`);
     const revoke = vi.spyOn(URL, "revokeObjectURL").mockImplementation((url) => void revoked.push(url));
     try {
       const { controller } = setUp();
@@ -136,7 +210,11 @@ describe("the sprite element", () => {
       const image = () => draw(controller, root).style.backgroundImage;
       expect(image()).toBe('url("blob:test/base64")');
       const served = (n: number) => `pelu://app/sheets/7/${n}.png`;
-      controller.pack = testPack({ idle: served(0), sleeping: served(1), custom_actions: [{ ...testAction("wave", "loop"), sprite: served(4) }] });
+      controller.pack = testPack({
+        idle: served(0),
+        sleeping: served(1),
+        custom_actions: [{ ...testAction("wave", "loop"), sprite: served(4) }],
+      });
       expect(image()).toBe(`url("${served(0)}")`);
       expect(revoked).toContain("blob:test/base64");
       controller.isAsleep = true;
@@ -160,7 +238,13 @@ describe("the sprite element", () => {
       const { controller } = setUp(null);
       const stop = startSheetDecoding(controller);
       const served = (n: number) => `pelu://app/sheets/3/${n}.png`;
-      controller.pack = testPack({ idle: served(0), sleeping: null, walking: served(1), dragging: served(2), custom_actions: [{ ...testAction("wave"), sprite: served(3) }] });
+      controller.pack = testPack({
+        idle: served(0),
+        sleeping: null,
+        walking: served(1),
+        dragging: served(2),
+        custom_actions: [{ ...testAction("wave"), sprite: served(3) }],
+      });
       expect(decoded).toEqual([served(0)]);
       await vi.waitFor(() => expect(decoded).toEqual([served(0), served(2), served(1)]));
       controller.pack = testPack();
@@ -178,7 +262,10 @@ describe("the sprite element", () => {
     const { controller } = setUp();
     const root = document.createElement("div");
     const first = draw(controller, root);
-    controller.pack = testPack({ idle: sheet("other-idle"), durations_ms: { idle: 1000, walking: 1, sleeping: 1, dragging: 1 } });
+    controller.pack = testPack({
+      idle: sheet("other-idle"),
+      durations_ms: { idle: 1000, walking: 1, sleeping: 1, dragging: 1 },
+    });
     const samePlace = draw(controller, root);
     expect(samePlace).toBe(first);
     expect(samePlace.style.getPropertyValue("--duration")).toBe("1000ms");

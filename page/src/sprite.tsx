@@ -39,7 +39,8 @@ function sheetUrl(pack: LoadedPack, sheet: string): string {
   }
   if (isUrl(sheet)) return sheet;
   let url = blobUrls.get(sheet);
-  if (url === undefined) blobUrls.set(sheet, (url = URL.createObjectURL(new Blob([decodeBase64(sheet)], { type: "image/png" }))));
+  if (url === undefined)
+    blobUrls.set(sheet, (url = URL.createObjectURL(new Blob([decodeBase64(sheet)], { type: "image/png" }))));
   return url;
 }
 
@@ -70,7 +71,9 @@ export function spriteView(controller: PlayerController): SpriteView {
   const cycleDuration =
     action?.duration_ms ?? pack?.durations_ms?.[state] ?? pack?.durations_ms?.idle ?? DEFAULT_CYCLE_MS;
   let className = `sprite sprite-${state}`;
-  if (action) className = action.playback === "one-shot" ? "sprite sprite-custom-action sprite-once" : "sprite sprite-custom-action";
+  if (action)
+    className =
+      action.playback === "one-shot" ? "sprite sprite-custom-action sprite-once" : "sprite sprite-custom-action";
   return {
     key: activeAction ? `action-${activeAction.token}` : state,
     className,
@@ -118,7 +121,10 @@ export function startSheetDecoding(controller: PlayerController): () => void {
     images.length = 0;
     const pack = controller.pack;
     const sheets = pack ? [pack.idle, pack.dragging, pack.walking, pack.sleeping] : [];
-    void decodeAll(sheets.filter((sheet): sheet is string => sheet !== null && isUrl(sheet)), ++run);
+    void decodeAll(
+      sheets.filter((sheet): sheet is string => sheet !== null && isUrl(sheet)),
+      ++run,
+    );
   });
   return () => {
     unsubscribe();

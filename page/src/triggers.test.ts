@@ -15,20 +15,27 @@ const MINUTE = 60000;
 
 // Panel closed, a pack with the given actions and triggers, the clocks running; every play recorded
 // with the time since start.
-function setUp(actions: { id: string; trigger?: Partial<ActionTrigger>; playback?: "loop" | "one-shot" }[], pack?: Partial<LoadedPack>) {
+function setUp(
+  actions: { id: string; trigger?: Partial<ActionTrigger>; playback?: "loop" | "one-shot" }[],
+  pack?: Partial<LoadedPack>,
+) {
   localStorage.setItem(LAST_PACK_PATH_KEY, "/a.zip");
   const clock = new FakeClock();
   installFakeHost();
   const controller = new PlayerController({ clock });
   const started = clock.now();
-  controller.pack = testPack({ custom_actions: actions.map(({ id, playback }) => testAction(id, playback ?? "one-shot", 1000)), ...pack });
+  controller.pack = testPack({
+    custom_actions: actions.map(({ id, playback }) => testAction(id, playback ?? "one-shot", 1000)),
+    ...pack,
+  });
   controller.settings = {
     ...controller.settings,
     actionTriggers: Object.fromEntries(actions.map(({ id, trigger }) => [id, trigger ?? {}])),
   };
   const plays: { id: string; at: number }[] = [];
   controller.subscribe((field) => {
-    if (field === "activeAction" && controller.activeAction) plays.push({ id: controller.activeAction.id, at: clock.now() - started });
+    if (field === "activeAction" && controller.activeAction)
+      plays.push({ id: controller.activeAction.id, at: clock.now() - started });
   });
   startOneShotWatch(controller);
   startSleepCheck(controller);

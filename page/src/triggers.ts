@@ -16,7 +16,8 @@ function pick<T>(items: T[], random: () => number): T {
 
 export function triggerTick(controller: PlayerController): void {
   const { pack, clock } = controller;
-  if (!pack || controller.panelOpen || controller.isDragging || controller.isWandering || controller.activeAction) return;
+  if (!pack || controller.panelOpen || controller.isDragging || controller.isWandering || controller.activeAction)
+    return;
   if (controller.isHidden || isPaused(controller)) return;
   const now = clock.now();
   const idle = now - controller.lastActivityAt;

@@ -29,7 +29,7 @@ function setUp(position = { x: 848, y: 428 }) {
 describe("wanderDuration", () => {
   const cases: [unknown, number][] = [
     [10, 15000],
-    [55, 1500 * 100 / 55],
+    [55, (1500 * 100) / 55],
     [100, 1500],
     [50, 3000],
     [0, 15000],
@@ -67,7 +67,10 @@ describe("wander moves", () => {
 
   test("a short hop and a long move last the same time", async () => {
     const durations: number[] = [];
-    for (const [x, r1] of [[20, 0.004], [20, 0.99]]) {
+    for (const [x, r1] of [
+      [20, 0.004],
+      [20, 0.99],
+    ]) {
       const { clock, controller, moves, stop } = setUp({ x, y: 20 });
       controller.updateSettings({ wanderSpeedPercent: 100 });
       clock.scriptRandom(0, r1, 0);

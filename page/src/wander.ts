@@ -99,7 +99,7 @@ export function startWanderLoop(controller: PlayerController): () => void {
   // The wait is served in steps so that a change of eligibility gives it up within one step.
   const servedWait = async (): Promise<boolean> => {
     const total = WANDER_WAIT_MIN_MS + clock.random() * WANDER_WAIT_SPREAD_MS;
-    for (let waited = 0; waited < total; ) {
+    for (let waited = 0; waited < total;) {
       await wait(WANDER_WAIT_STEP_MS);
       waited += WANDER_WAIT_STEP_MS;
       if (stopped || !canWander(controller)) return false;

@@ -52,11 +52,12 @@ int run_application() {
   app.register_dispatcher([&commands](std::string_view command, const shell::Value& args, shell::Responder respond) {
     return commands.dispatch(command, args, std::move(respond));
   });
-  app.register_resources(std::string(SHEETS_PATH), [&commands](std::string_view path) -> std::optional<shell::Resource> {
-    auto sheet = commands.sheets().find(path);
-    if (!sheet) return std::nullopt;
-    return shell::Resource{.bytes = std::move(sheet), .media_type = "image/png"};
-  });
+  app.register_resources(std::string(SHEETS_PATH),
+                         [&commands](std::string_view path) -> std::optional<shell::Resource> {
+                           auto sheet = commands.sheets().find(path);
+                           if (!sheet) return std::nullopt;
+                           return shell::Resource{.bytes = std::move(sheet), .media_type = "image/png"};
+                         });
   app.register_page_end_handler([&commands](const shell::PageEnd& end) { return commands.recovery().page_ended(end); });
 
   ConfigBuild build;

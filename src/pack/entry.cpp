@@ -26,7 +26,8 @@ zip_int64_t locate(zip_t* archive, std::string_view name) {
 
 }  // namespace
 
-std::expected<std::string, std::string> read_pack_entry(zip_t* archive, std::string_view name, std::uint64_t max_bytes) {
+std::expected<std::string, std::string> read_pack_entry(zip_t* archive, std::string_view name,
+                                                        std::uint64_t max_bytes) {
   const zip_int64_t index = locate(archive, name);
   if (index < 0) return std::unexpected(missing(name));
   EntryFile file(zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
@@ -37,7 +38,8 @@ std::expected<std::string, std::string> read_pack_entry(zip_t* archive, std::str
     return std::unexpected(missing(name));
   }
   // libzip also inflates bzip2, which the pack format does not allow.
-  if (!(stat.valid & ZIP_STAT_COMP_METHOD) || (stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE)) {
+  if (!(stat.valid & ZIP_STAT_COMP_METHOD) ||
+      (stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE)) {
     return std::unexpected(missing(name));
   }
   if (stat.size > max_bytes) return std::unexpected(too_large(name));

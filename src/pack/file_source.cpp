@@ -69,13 +69,9 @@ zip_int64_t read(FileSource& source, char* out, std::uint64_t wanted) {
 zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
   auto& source = *static_cast<FileSource*>(state);
   switch (command) {
-    case ZIP_SOURCE_OPEN:
-      source.offset = 0;
-      return 0;
-    case ZIP_SOURCE_READ:
-      return read(source, static_cast<char*>(data), length);
-    case ZIP_SOURCE_CLOSE:
-      return 0;
+    case ZIP_SOURCE_OPEN: source.offset = 0; return 0;
+    case ZIP_SOURCE_READ: return read(source, static_cast<char*>(data), length);
+    case ZIP_SOURCE_CLOSE: return 0;
     case ZIP_SOURCE_STAT: {
       auto* stat = static_cast<zip_stat_t*>(data);
       zip_stat_init(stat);
@@ -83,26 +79,22 @@ zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cm
       stat->valid |= ZIP_STAT_SIZE;
       return sizeof(zip_stat_t);
     }
-    case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&source.error, data, length);
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&source.error, data, length);
     case ZIP_SOURCE_FREE:
       close(source.fd);
       zip_error_fini(&source.error);
       delete &source;
       return 0;
     case ZIP_SOURCE_SEEK: {
-      const zip_int64_t offset = zip_source_seek_compute_offset(source.offset, source.size, data, length, &source.error);
+      const zip_int64_t offset =
+          zip_source_seek_compute_offset(source.offset, source.size, data, length, &source.error);
       if (offset < 0) return -1;
       source.offset = static_cast<std::uint64_t>(offset);
       return 0;
     }
-    case ZIP_SOURCE_TELL:
-      return static_cast<zip_int64_t>(source.offset);
-    case ZIP_SOURCE_SUPPORTS:
-      return ZIP_SOURCE_SUPPORTS_SEEKABLE;
-    default:
-      zip_error_set(&source.error, ZIP_ER_OPNOTSUPP, 0);
-      return -1;
+    case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(source.offset);
+    case ZIP_SOURCE_SUPPORTS: return ZIP_SOURCE_SUPPORTS_SEEKABLE;
+    default: zip_error_set(&source.error, ZIP_ER_OPNOTSUPP, 0); return -1;
   }
 }
 

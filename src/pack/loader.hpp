@@ -15,8 +15,7 @@ namespace pelu::pack {
 std::uint64_t state_duration(const Manifest& manifest, std::string_view state, std::uint64_t default_ms);
 
 // `path` is used byte for byte; only the blank test trims it.
-std::expected<LoadedPack, std::string> load_pack_from_path(std::string_view path,
-                                                           SheetForm form = SheetForm::base64);
+std::expected<LoadedPack, std::string> load_pack_from_path(std::string_view path, SheetForm form = SheetForm::base64);
 
 // The same checks from step 3 on, over archive bytes held in memory.
 std::expected<LoadedPack, std::string> load_pack_from_bytes(std::span<const std::byte> archive,

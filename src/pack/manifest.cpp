@@ -97,10 +97,10 @@ std::string expected_text(Expect expect) {
   return "any value";
 }
 
-constexpr std::array<std::string_view, 5> MANIFEST_KEYS = {
-    "schema_version", "package_name", "display_name", "loop_durations_ms", "custom_actions"};
-constexpr std::array<Expect, 5> MANIFEST_KEY_TYPES = {
-    Expect::string, Expect::string, Expect::string, Expect::object, Expect::array};
+constexpr std::array<std::string_view, 5> MANIFEST_KEYS = {"schema_version", "package_name", "display_name",
+                                                           "loop_durations_ms", "custom_actions"};
+constexpr std::array<Expect, 5> MANIFEST_KEY_TYPES = {Expect::string, Expect::string, Expect::string, Expect::object,
+                                                      Expect::array};
 constexpr std::array<bool, 5> MANIFEST_KEY_REQUIRED = {true, true, false, false, false};
 enum ManifestKey : std::size_t { SCHEMA_VERSION, PACKAGE_NAME, DISPLAY_NAME, LOOP_DURATIONS, CUSTOM_ACTIONS };
 
@@ -161,9 +161,7 @@ class ManifestReader {
 
   bool null() { return scalar({.kind = Scalar::Kind::null}); }
 
-  bool boolean(bool value) {
-    return scalar({.kind = Scalar::Kind::boolean, .text = value ? "true" : "false"});
-  }
+  bool boolean(bool value) { return scalar({.kind = Scalar::Kind::boolean, .text = value ? "true" : "false"}); }
 
   // Positive numbers arrive as unsigned, so a signed zero can only have been written "-0".
   bool number_integer(Json::number_integer_t value) {
@@ -271,8 +269,7 @@ class ManifestReader {
         return pending_key_ == UNKNOWN_KEY ? Expect::anything : MANIFEST_KEY_TYPES[pending_key_];
       case Where::duration_value: return Expect::u64;
       case Where::actions: return Expect::object;
-      case Where::action_value:
-        return pending_key_ == UNKNOWN_KEY ? Expect::anything : ACTION_KEY_TYPES[pending_key_];
+      case Where::action_value: return pending_key_ == UNKNOWN_KEY ? Expect::anything : ACTION_KEY_TYPES[pending_key_];
       default: return Expect::anything;
     }
   }
@@ -289,8 +286,8 @@ class ManifestReader {
 
   bool scalar(Scalar value) {
     if (where_ == Where::skipping) return true;
-    const bool is_number = value.kind != Scalar::Kind::null && value.kind != Scalar::Kind::boolean &&
-                           value.kind != Scalar::Kind::string;
+    const bool is_number =
+        value.kind != Scalar::Kind::null && value.kind != Scalar::Kind::boolean && value.kind != Scalar::Kind::string;
     const std::size_t at = is_number ? number_end() : mark_.consumed;
     const Expect expect = expected();
     if (expect == Expect::string && value.kind == Scalar::Kind::string) {
@@ -395,7 +392,8 @@ std::expected<Manifest, std::string> read_manifest(std::string_view json) {
     return std::unexpected(reader.error());
   }
   // nlohmann takes a NUL byte for the end of the text; whatever follows it must not pass.
-  if (!mark.reached_end) return std::unexpected("unexpected NUL byte after the object" + position_text(json, mark.consumed));
+  if (!mark.reached_end)
+    return std::unexpected("unexpected NUL byte after the object" + position_text(json, mark.consumed));
   return reader.take();
 }
 

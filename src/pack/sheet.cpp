@@ -33,8 +33,7 @@ std::optional<std::string> sheet_fault(std::string_view bytes, std::string_view 
   const std::uint32_t width = big_endian_u32(bytes, 16);
   const std::uint32_t height = big_endian_u32(bytes, 20);
   if (width != SHEET_EDGE_PX || height != SHEET_EDGE_PX) {
-    return std::string(name) + " 尺寸須為 1024 × 1024，收到 " + std::to_string(width) + " × " +
-                           std::to_string(height);
+    return std::string(name) + " 尺寸須為 1024 × 1024，收到 " + std::to_string(width) + " × " + std::to_string(height);
   }
   return std::nullopt;
 }

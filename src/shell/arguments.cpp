@@ -5,7 +5,12 @@
 namespace pelu::shell {
 
 std::string invalid_argument_text(std::string_view command, std::string_view argument, std::string_view expected) {
-  return std::string("命令 ").append(command).append(" 的參數 ").append(argument).append(" 無效：需要").append(expected);
+  return std::string("命令 ")
+      .append(command)
+      .append(" 的參數 ")
+      .append(argument)
+      .append(" 無效：需要")
+      .append(expected);
 }
 
 std::string malformed_text(std::string_view command, std::string_view argument) {
@@ -36,8 +41,12 @@ std::expected<int, std::string> whole_number_argument(const Value& args, std::st
                                                       std::string_view argument, int least, int most) {
   auto number = number_argument(args, command, argument);
   if (number && *number == std::trunc(*number) && *number >= least && *number <= most) return static_cast<int>(*number);
-  return std::unexpected(invalid_argument_text(
-      command, argument, std::string("介於 ").append(std::to_string(least)).append(" 到 ").append(std::to_string(most)).append(" 的整數")));
+  return std::unexpected(invalid_argument_text(command, argument,
+                                               std::string("介於 ")
+                                                   .append(std::to_string(least))
+                                                   .append(" 到 ")
+                                                   .append(std::to_string(most))
+                                                   .append(" 的整數")));
 }
 
 }  // namespace pelu::shell

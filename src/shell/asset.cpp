@@ -19,7 +19,8 @@ std::expected<std::string, std::string> decompress_asset(const Asset& asset) {
   std::string bytes(asset.size, '\0');
   std::size_t decoded = bytes.size();
   auto* out = reinterpret_cast<std::uint8_t*>(bytes.data());
-  if (BrotliDecoderDecompress(asset.brotli.size(), asset.brotli.data(), &decoded, out) != BROTLI_DECODER_RESULT_SUCCESS ||
+  if (BrotliDecoderDecompress(asset.brotli.size(), asset.brotli.data(), &decoded, out) !=
+          BROTLI_DECODER_RESULT_SUCCESS ||
       decoded != asset.size)
     return std::unexpected(std::string("頁面檔案已損壞：").append(asset.path));
   return bytes;

@@ -66,7 +66,8 @@ std::string exec_argument(std::string_view argument) {
 
 std::expected<std::string, std::string> autostart_entry(std::string_view product_name, std::string_view icon_name,
                                                         std::string_view executable) {
-  if (executable.empty() || std::ranges::any_of(executable, [](char c) { return is_control(static_cast<unsigned char>(c)); }))
+  if (executable.empty() ||
+      std::ranges::any_of(executable, [](char c) { return is_control(static_cast<unsigned char>(c)); }))
     return std::unexpected(autostart_failure_text("程式路徑含有啟動項目無法記錄的字元"));
   std::string entry = "[Desktop Entry]\nType=Application\nName=";
   entry.append(product_name).append("\nExec=").append(exec_argument(executable));

@@ -73,12 +73,8 @@ Route route_request(std::string_view command, const Permissions& permissions) {
   return contains(permissions.allowed, command) ? Route::operation : Route::refused;
 }
 
-std::string unknown_command_text(std::string_view command) {
-  return std::string("未知的命令：").append(command);
-}
+std::string unknown_command_text(std::string_view command) { return std::string("未知的命令：").append(command); }
 
-std::string not_allowed_text(std::string_view command) {
-  return std::string("不允許的操作：").append(command);
-}
+std::string not_allowed_text(std::string_view command) { return std::string("不允許的操作：").append(command); }
 
 }  // namespace pelu::shell

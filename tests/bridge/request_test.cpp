@@ -33,9 +33,9 @@ TEST(PageRequest, StringsArriveWholeOrNotAtAll) {
   struct Case {
     const char* name;
     const char* message;
-    std::string command;     // when read
-    std::string path;        // args.path when read
-    const char* refusal;     // or the failure text
+    std::string command;  // when read
+    std::string path;     // args.path when read
+    const char* refusal;  // or the failure text
   };
   const Case cases[] = {
       {"plain", R"(({cmd: "load_pack_from_path", args: {path: "/packs/小綠.zip"}}))", "load_pack_from_path",
@@ -94,7 +94,8 @@ TEST(PageRequest, RequestsPastTheLimitsAreRefusedUnread) {
   Context js;
   for (const auto& c : cases) {
     const auto start = std::chrono::steady_clock::now();
-    const PageRequest request = js.read("({cmd: 'window.set_size', args: {width: 1, height: 1, extra: " + c.args + "}})");
+    const PageRequest request =
+        js.read("({cmd: 'window.set_size', args: {width: 1, height: 1, extra: " + c.args + "}})");
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (c.refusal) {
       EXPECT_EQ(request.refusal.value_or("<read>"), c.refusal) << c.name << " (" << seconds << " s)";

@@ -1,9 +1,7 @@
 // Native dragging: window.start_dragging under a real pointer, pressed and moved through XTEST.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import {
-  center, geometry, pointer, settledGeometry, sleep, startStillPetDesktop,
-} from './lib/index.mjs';
+import { center, geometry, pointer, settledGeometry, sleep, startStillPetDesktop } from './lib/index.mjs';
 
 let desktop;
 let app;
@@ -40,7 +38,7 @@ const DRAG_ON = `
 
 const dragReplies = () => app.run('return window.__dragReplies');
 
-test('a drag moves the window by the pointer\'s delta', async () => {
+test("a drag moves the window by the pointer's delta", async () => {
   await app.run(DRAG_ON, ['move']);
   const start = await settledGeometry(desktop.env, app.windowId);
   const press = center(start);

@@ -5,7 +5,15 @@ import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { after, before, test } from 'node:test';
 import {
-  findWindows, keyboard, launchApp, makeHome, removeHome, requiredEnv, sleep, startDesktop, waitForWindow,
+  findWindows,
+  keyboard,
+  launchApp,
+  makeHome,
+  removeHome,
+  requiredEnv,
+  sleep,
+  startDesktop,
+  waitForWindow,
 } from './lib/index.mjs';
 
 const FILTERS = [{ name: 'PeluPack 角色包', extensions: ['zip'] }];
@@ -36,7 +44,11 @@ test('a typed path and Return answer the first request with that path, then Esca
   const path = requiredEnv('PELU_SAMPLE_PACK');
   const answers = app.runAsync(OPEN_TWO, ['匯入 PeluPack', '第二個對話框', FILTERS]);
   const first = await waitForWindow(desktop.env, { name: '^匯入 PeluPack$' });
-  assert.deepEqual(await findWindows(desktop.env, { name: '^第二個對話框$' }), [], 'the second dialog waits for the first');
+  assert.deepEqual(
+    await findWindows(desktop.env, { name: '^第二個對話框$' }),
+    [],
+    'the second dialog waits for the first',
+  );
   await sleep(700);
   await keyboard.press(desktop.env, 'ctrl+l');
   await sleep(300);
@@ -47,6 +59,9 @@ test('a typed path and Return answer the first request with that path, then Esca
   assert.ok(!(await findWindows(desktop.env, { name: '^匯入 PeluPack$' })).includes(first), 'the first dialog is gone');
   await sleep(700);
   await keyboard.press(desktop.env, 'Escape');
-  assert.deepEqual(await answers, [{ ok: true, value: path }, { ok: true, value: null }]);
+  assert.deepEqual(await answers, [
+    { ok: true, value: path },
+    { ok: true, value: null },
+  ]);
   assert.deepEqual(await findWindows(desktop.env, { name: '^第二個對話框$' }), []);
 });

@@ -5,8 +5,22 @@ import { execFileSync, spawn } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import {
-  center, geometry, keyboard, LAST_PACK_PATH_KEY, makeHome, pointer, removeHome, requiredEnv, seedLocalStorage,
-  settledGeometry, sleep, startStillPetDesktop, TITLE, viewableTopLevels, waitFor, waitForWindow,
+  center,
+  geometry,
+  keyboard,
+  LAST_PACK_PATH_KEY,
+  makeHome,
+  pointer,
+  removeHome,
+  requiredEnv,
+  seedLocalStorage,
+  settledGeometry,
+  sleep,
+  startStillPetDesktop,
+  TITLE,
+  viewableTopLevels,
+  waitFor,
+  waitForWindow,
 } from './lib/index.mjs';
 
 let desktop;
@@ -39,7 +53,10 @@ test('a right click shows no menu of the web view', async () => {
   const before = await viewableTopLevels(desktop.env);
   await pointer.click(desktop.env, center(await geometry(desktop.env, app.windowId)), 3);
   await sleep(500);
-  assert.deepEqual((await app.run('return __noted')).map((e) => e.type), ['contextmenu']);
+  assert.deepEqual(
+    (await app.run('return __noted')).map((e) => e.type),
+    ['contextmenu'],
+  );
   assert.deepEqual(await viewableTopLevels(desktop.env), before);
 });
 
@@ -62,8 +79,10 @@ test('zoom keys and Ctrl+wheel reach the page and leave the zoom alone', async (
       await gesture();
       await sleep(200);
       const noted = (await app.run('return __noted')).filter((e) => e.ctrl && e.key !== 'Control');
-      assert.ok(noted.some((e) => e.type === expected.type && (expected.key === undefined || e.key === expected.key)),
-        `the page saw ${JSON.stringify(noted)}`);
+      assert.ok(
+        noted.some((e) => e.type === expected.type && (expected.key === undefined || e.key === expected.key)),
+        `the page saw ${JSON.stringify(noted)}`,
+      );
       assert.equal(await app.run('return innerWidth'), width);
     });
   }
@@ -71,17 +90,21 @@ test('zoom keys and Ctrl+wheel reach the page and leave the zoom alone', async (
 
 // The program users run, beside the still pet: a start, with no click, takes the keyboard. Tab goes to
 // the first control of the open panel, its collapse button, and Return presses it.
-test('the page has the keyboard focus from the start: Tab and Return reach the panel\'s first control', async (t) => {
+test("the page has the keyboard focus from the start: Tab and Return reach the panel's first control", async (t) => {
   const starts = [
     { name: 'a first start', items: null },
-    { name: 'a start whose stored pack has moved', items: (home) => ({ [LAST_PACK_PATH_KEY]: join(home, 'moved.pelupack.zip') }) },
+    {
+      name: 'a start whose stored pack has moved',
+      items: (home) => ({ [LAST_PACK_PATH_KEY]: join(home, 'moved.pelupack.zip') }),
+    },
   ];
   for (const { name, items } of starts) {
     await t.test(name, async () => {
       const home = makeHome();
       let program;
       try {
-        if (items) await seedLocalStorage({ desktop, binary: requiredEnv('PELU_APP_AUTOMATION'), home, items: items(home) });
+        if (items)
+          await seedLocalStorage({ desktop, binary: requiredEnv('PELU_APP_AUTOMATION'), home, items: items(home) });
         const env = { ...desktop.env, HOME: home, XDG_DATA_HOME: join(home, '.local/share') };
         program = spawn(requiredEnv('PELU_APP'), [], { env, stdio: 'ignore' });
         const id = await waitForWindow(desktop.env, { name: `^${TITLE}$`, pid: program.pid });

@@ -2,9 +2,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, test } from 'node:test';
-import {
-  keyboard, launchApp, makeHome, removeHome, requiredEnv, startDesktop, waitFor,
-} from './lib/index.mjs';
+import { keyboard, launchApp, makeHome, removeHome, requiredEnv, startDesktop, waitFor } from './lib/index.mjs';
 
 let desktop;
 const homes = [];
@@ -33,7 +31,8 @@ test('a second start beside a running one is a second, independent program with 
   const second = await start(home);
   assert.notEqual(second.pid, first.pid);
   assert.notEqual(second.windowId, first.windowId);
-  for (const app of [first, second]) assert.deepEqual(await identity(app), ['Pelu Pet Player', requiredEnv('PELU_VERSION')]);
+  for (const app of [first, second])
+    assert.deepEqual(await identity(app), ['Pelu Pet Player', requiredEnv('PELU_VERSION')]);
   assert.equal(await second.closeWindow(), 0);
   assert.equal(first.exited(), false);
   assert.deepEqual(await identity(first), ['Pelu Pet Player', requiredEnv('PELU_VERSION')]);

@@ -6,8 +6,17 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import {
-  LAST_PACK_PATH_KEY, SETTINGS_KEY, STILL_SETTINGS, animatedSheet, launchApp, makeHome, removeHome, requiredEnv,
-  seedLocalStorage, startDesktop, writePack,
+  LAST_PACK_PATH_KEY,
+  SETTINGS_KEY,
+  STILL_SETTINGS,
+  animatedSheet,
+  launchApp,
+  makeHome,
+  removeHome,
+  requiredEnv,
+  seedLocalStorage,
+  startDesktop,
+  writePack,
 } from './lib/index.mjs';
 
 // Well past the program's limit, and far from what the machine can give.
@@ -40,10 +49,17 @@ after(async () => {
 });
 
 test('a pack whose animated sheet floods the web process is left out at the next load, with the reason', async () => {
-  const pack = writePack(join(home, 'flood.pelupack.zip'), { packageName: 'flood', displayName: '洪水', idle: animatedSheet(4000) });
+  const pack = writePack(join(home, 'flood.pelupack.zip'), {
+    packageName: 'flood',
+    displayName: '洪水',
+    idle: animatedSheet(4000),
+  });
   const binary = requiredEnv('PELU_APP_AUTOMATION');
   await seedLocalStorage({
-    desktop, binary, home, items: { [SETTINGS_KEY]: JSON.stringify(STILL_SETTINGS), [LAST_PACK_PATH_KEY]: pack },
+    desktop,
+    binary,
+    home,
+    items: { [SETTINGS_KEY]: JSON.stringify(STILL_SETTINGS), [LAST_PACK_PATH_KEY]: pack },
   });
   // The first page may end before a session sees it loaded, so none waits for it.
   app = await launchApp({ desktop, binary, home, page: null });
@@ -58,8 +74,10 @@ test('a pack whose animated sheet floods the web process is left out at the next
   }, 100);
   await app.reattach({ ready: "return document.querySelector('.error-message') !== null", timeoutMs: 90000 });
   assert.equal(guardTripped, false, 'the web process grew past 3 GiB');
-  assert.equal(await app.run("return document.querySelector('.error-message').textContent"),
-    `角色包「洪水」用掉的記憶體超過上限，畫面兩度停止，這次啟動先不載入它。檔案：${pack}`);
+  assert.equal(
+    await app.run("return document.querySelector('.error-message').textContent"),
+    `角色包「洪水」用掉的記憶體超過上限，畫面兩度停止，這次啟動先不載入它。檔案：${pack}`,
+  );
   assert.equal(await app.run("return document.querySelector('.panel') !== null"), true);
   assert.equal(await app.run('return localStorage.getItem(arguments[0])', [LAST_PACK_PATH_KEY]), pack);
 });

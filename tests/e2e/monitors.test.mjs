@@ -3,7 +3,15 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import {
-  geometry, launchStillPet, makeHome, pointer, removeHome, requiredEnv, settledGeometry, startDesktop, startStatusArea,
+  geometry,
+  launchStillPet,
+  makeHome,
+  pointer,
+  removeHome,
+  requiredEnv,
+  settledGeometry,
+  startDesktop,
+  startStatusArea,
   waitFor,
 } from './lib/index.mjs';
 
@@ -16,7 +24,12 @@ const home = makeHome();
 before(async () => {
   desktop = await startDesktop({ monitors: [MONITOR, MONITOR] });
   area = await startStatusArea(desktop);
-  app = await launchStillPet({ desktop, binary: requiredEnv('PELU_APP_AUTOMATION'), home, pack: requiredEnv('PELU_SAMPLE_PACK') });
+  app = await launchStillPet({
+    desktop,
+    binary: requiredEnv('PELU_APP_AUTOMATION'),
+    home,
+    pack: requiredEnv('PELU_SAMPLE_PACK'),
+  });
 });
 
 after(async () => {
@@ -26,10 +39,14 @@ after(async () => {
   removeHome(home);
 });
 
-const monitors = async () => (await app.invoke('window.available_monitors')).value.map((m) => [m.position.x, m.size.width]);
+const monitors = async () =>
+  (await app.invoke('window.available_monitors')).value.map((m) => [m.position.x, m.size.width]);
 
 test('GDK sees both monitors', async () => {
-  assert.deepEqual(await monitors(), [[0, 1920], [1920, 1920]]);
+  assert.deepEqual(await monitors(), [
+    [0, 1920],
+    [1920, 1920],
+  ]);
 });
 
 test('recall goes to the middle of the monitor under the pointer', async () => {
@@ -44,13 +61,20 @@ test('recall goes to the middle of the monitor under the pointer', async () => {
 
 test('the monitor the pet is on is unplugged: within a second the pet is inside the remaining one', async () => {
   await app.invoke('window.set_position', { x: 1920 + 1500, y: 700 });
-  await waitFor('the pet on the right monitor', async () => (await geometry(desktop.env, app.windowId)).x === 1920 + 1500);
+  await waitFor(
+    'the pet on the right monitor',
+    async () => (await geometry(desktop.env, app.windowId)).x === 1920 + 1500,
+  );
   await desktop.xrandr(['--output', 'DUMMY1', '--off']);
   const unplugged = Date.now();
-  await waitFor('the pet inside the left monitor', async () => {
-    const { x, y, width, height } = await geometry(desktop.env, app.windowId);
-    return x >= 0 && y >= 0 && x + width <= 1920 && y + height <= 1080;
-  }, { timeoutMs: 1000 });
+  await waitFor(
+    'the pet inside the left monitor',
+    async () => {
+      const { x, y, width, height } = await geometry(desktop.env, app.windowId);
+      return x >= 0 && y >= 0 && x + width <= 1920 && y + height <= 1080;
+    },
+    { timeoutMs: 1000 },
+  );
   const elapsed = Date.now() - unplugged;
   const { x, y } = await settledGeometry(desktop.env, app.windowId);
   // Pulled in by the open panel's rule: 8 from the nearest edge, the other coordinate kept.

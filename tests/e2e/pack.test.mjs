@@ -6,7 +6,13 @@ import { join } from 'node:path';
 import { isDeepStrictEqual } from 'node:util';
 import { after, before, test } from 'node:test';
 import {
-  launchApp, makeHome, removeHome, requiredEnv, startDesktop, writeMaximumPack, writePack,
+  launchApp,
+  makeHome,
+  removeHome,
+  requiredEnv,
+  startDesktop,
+  writeMaximumPack,
+  writePack,
 } from './lib/index.mjs';
 
 let desktop;
@@ -26,8 +32,13 @@ after(async () => {
 });
 
 function check(path) {
-  const result = spawnSync(requiredEnv('PELUPACK_CHECK'), ['--json', path], { encoding: 'utf8', maxBuffer: 512 * 1024 * 1024 });
-  return result.status === 0 ? { ok: true, value: JSON.parse(result.stdout) } : { ok: false, error: result.stderr.trim() };
+  const result = spawnSync(requiredEnv('PELUPACK_CHECK'), ['--json', path], {
+    encoding: 'utf8',
+    maxBuffer: 512 * 1024 * 1024,
+  });
+  return result.status === 0
+    ? { ok: true, value: JSON.parse(result.stdout) }
+    : { ok: false, error: result.stderr.trim() };
 }
 
 // Key order is no part of the reply: the objects compare as values.
@@ -37,10 +48,10 @@ test('the sample pack arrives exactly as the checker prints it', async () => {
   assert.equal(expected.ok, true, expected.error);
   const reply = await app.invoke('load_pack_from_path', { path: sample, ignored: true });
   assert.equal(reply.ok, true, reply.error);
-  assert.ok(isDeepStrictEqual(reply.value, expected.value), 'the reply differs from the checker\'s JSON');
+  assert.ok(isDeepStrictEqual(reply.value, expected.value), "the reply differs from the checker's JSON");
 });
 
-test('a broken pack is rejected with exactly the checker\'s message', async (t) => {
+test("a broken pack is rejected with exactly the checker's message", async (t) => {
   const notZip = join(home, 'notes.pelupack.zip');
   writeFileSync(notZip, 'this is a text file, not an archive\n');
   const cases = [
@@ -60,7 +71,12 @@ test('a broken pack is rejected with exactly the checker\'s message', async (t) 
 });
 
 test('a path that is not a string is rejected with a text naming path and the command', async (t) => {
-  for (const [name, args] of [['a number', { path: 42 }], ['null', { path: null }], ['an object', { path: {} }], ['missing', {}]]) {
+  for (const [name, args] of [
+    ['a number', { path: 42 }],
+    ['null', { path: null }],
+    ['an object', { path: {} }],
+    ['missing', {}],
+  ]) {
     await t.test(name, async () => {
       const reply = await app.invoke('load_pack_from_path', args);
       assert.equal(reply.ok, false);
@@ -123,16 +139,23 @@ test('pack.open answers the same record with every sheet a pelu://app/sheets/ UR
   assert.equal(expected.ok, true, expected.error);
   const reply = await app.invoke('pack.open', { path: sample });
   assert.equal(reply.ok, true, reply.error);
-  const sheetsOf = (pack) => [pack.idle, pack.sleeping, pack.walking, pack.dragging, ...pack.custom_actions.map((a) => a.sprite)]
-    .filter((sheet) => sheet !== null);
+  const sheetsOf = (pack) =>
+    [pack.idle, pack.sleeping, pack.walking, pack.dragging, ...pack.custom_actions.map((a) => a.sprite)].filter(
+      (sheet) => sheet !== null,
+    );
   const urls = sheetsOf(reply.value);
   const texts = sheetsOf(expected.value);
   assert.equal(urls.length, texts.length);
   for (const url of urls) assert.match(url, /^pelu:\/\/app\/sheets\/[1-9][0-9]*\/(0|[1-9][0-9]*)\.png$/);
   const withTexts = structuredClone(reply.value);
   for (const state of ['idle', 'sleeping', 'walking', 'dragging']) withTexts[state] = expected.value[state];
-  withTexts.custom_actions.forEach((action, i) => { action.sprite = expected.value.custom_actions[i].sprite; });
-  assert.ok(isDeepStrictEqual(withTexts, expected.value), 'beside its sheets the reply differs from the checker\'s JSON');
+  withTexts.custom_actions.forEach((action, i) => {
+    action.sprite = expected.value.custom_actions[i].sprite;
+  });
+  assert.ok(
+    isDeepStrictEqual(withTexts, expected.value),
+    "beside its sheets the reply differs from the checker's JSON",
+  );
 
   const unknown = urls[0].replace(/sheets\/[0-9]+\//, 'sheets/999999/');
   const drawn = await app.runAsync(DRAW_SERVED, [urls.map((url, i) => [url, texts[i]]), unknown]);

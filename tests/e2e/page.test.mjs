@@ -19,9 +19,13 @@ before(async () => {
     outsideRequests.push(request.url);
     response.setHeader('access-control-allow-origin', '*');
     response.setHeader('content-type', request.url.endsWith('.js') ? 'text/javascript' : 'text/html');
-    response.end(request.url.endsWith('.js') ? 'window.__outside = true; export {};' : '<!doctype html><title>outside</title>');
+    response.end(
+      request.url.endsWith('.js') ? 'window.__outside = true; export {};' : '<!doctype html><title>outside</title>',
+    );
   });
-  outside.on('connection', () => { outsideConnections += 1; });
+  outside.on('connection', () => {
+    outsideConnections += 1;
+  });
   await new Promise((resolve) => outside.listen(0, '127.0.0.1', resolve));
   desktop = await startDesktop();
   home = makeHome();
@@ -75,8 +79,12 @@ test('the document, its script and its style sheet are served', async () => {
     };`);
   const { scripts, styles, ...document } = facts;
   assert.deepEqual(document, {
-    lang: 'zh-Hant', charset: 'UTF-8', viewport: 'width=device-width,initial-scale=1.0', themeColor: '#17211c',
-    title: 'Pelu Pet Player', roots: 1,
+    lang: 'zh-Hant',
+    charset: 'UTF-8',
+    viewport: 'width=device-width,initial-scale=1.0',
+    themeColor: '#17211c',
+    title: 'Pelu Pet Player',
+    roots: 1,
   });
   assert.equal(scripts.length, 1);
   assert.equal(scripts[0].type, 'module');
@@ -85,7 +93,10 @@ test('the document, its script and its style sheet are served', async () => {
   assert.match(assetPath(styles[0]), /^\/assets\/[^/]+\.css$/);
   try {
     assert.equal((await served('/index.html')).type, 'text/html');
-    for (const [path, type] of [[assetPath(scripts[0].src), 'text/javascript'], [assetPath(styles[0]), 'text/css']]) {
+    for (const [path, type] of [
+      [assetPath(scripts[0].src), 'text/javascript'],
+      [assetPath(styles[0]), 'text/css'],
+    ]) {
       const asset = await served(path);
       assert.equal(asset.type, type, path);
       assert.ok(asset.text.length > 0, `${path} is empty`);
@@ -101,8 +112,10 @@ test('unknown paths are answered with the document', async (t) => {
     for (const path of ['/no/such/page', '/assets/missing.js', '/index.htm', '/', '/INDEX.HTML']) {
       await t.test(path, async () => {
         const reply = await served(path);
-        assert.deepEqual({ type: reply.type, title: reply.title, script: reply.script },
-          { type: 'text/html', title: index.title, script: index.script });
+        assert.deepEqual(
+          { type: reply.type, title: reply.title, script: reply.script },
+          { type: 'text/html', title: index.title, script: index.script },
+        );
       });
     }
   } finally {
@@ -128,8 +141,9 @@ test('the page cannot leave its origin, nor load another in a frame', async (t) 
     });
   }
   await t.test('frame from another origin', async () => {
-    await app.run(`const f = document.createElement('iframe'); f.src = arguments[0]; document.body.append(f);`,
-      [elsewhere('/frame')]);
+    await app.run(`const f = document.createElement('iframe'); f.src = arguments[0]; document.body.append(f);`, [
+      elsewhere('/frame'),
+    ]);
     await sleep(500);
   });
   assert.deepEqual(outsideRequests, []);
@@ -164,8 +178,12 @@ const REACH_OUT = `
 
 test('nothing is taken from elsewhere: no module, script, image, style, fetch, socket nor connection', async () => {
   const base = elsewhere('');
-  const results = await app.runAsync(REACH_OUT.replace('const [url, done] = arguments;',
-    `const done = arguments[0]; const url = (path) => ${JSON.stringify(base)} + path;`));
+  const results = await app.runAsync(
+    REACH_OUT.replace(
+      'const [url, done] = arguments;',
+      `const done = arguments[0]; const url = (path) => ${JSON.stringify(base)} + path;`,
+    ),
+  );
   await sleep(1000);
   for (const [name, result] of Object.entries(results)) assert.match(result, /^refused/, `${name}: ${result}`);
   assert.equal(await app.run('return window.__outside ?? null'), null);
@@ -177,7 +195,8 @@ test('javascript: URLs run nothing, as navigations, links or frames', async (t) 
   const ways = {
     navigation: "location.href = 'javascript:window.__ran = \\'navigation\\''",
     link: "const a = document.createElement('a'); a.href = 'javascript:window.__ran = \\'link\\''; document.body.append(a); a.click(); a.remove();",
-    frame: "const f = document.createElement('iframe'); f.src = 'javascript:parent.__ran = \\'frame\\''; document.body.append(f);",
+    frame:
+      "const f = document.createElement('iframe'); f.src = 'javascript:parent.__ran = \\'frame\\''; document.body.append(f);",
   };
   for (const [way, script] of Object.entries(ways)) {
     await t.test(way, async () => {

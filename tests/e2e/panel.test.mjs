@@ -6,8 +6,16 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import {
-  geometry, LAST_PACK_PATH_KEY, launchApp, makeHome, removeHome, requiredEnv, seedLocalStorage, settledGeometry,
-  startDesktop, waitFor,
+  geometry,
+  LAST_PACK_PATH_KEY,
+  launchApp,
+  makeHome,
+  removeHome,
+  requiredEnv,
+  seedLocalStorage,
+  settledGeometry,
+  startDesktop,
+  waitFor,
 } from './lib/index.mjs';
 
 let desktop;
@@ -24,7 +32,9 @@ before(async () => {
   // A returning user whose pack has moved: no pack, and the reason to show.
   await seedLocalStorage({ desktop, binary, home, items: { [LAST_PACK_PATH_KEY]: join(home, 'moved.pelupack.zip') } });
   app = await launchApp({ desktop, binary, home });
-  await waitFor('the reason of the failed load', () => app.run("return document.querySelector('.error-message') !== null"));
+  await waitFor('the reason of the failed load', () =>
+    app.run("return document.querySelector('.error-message') !== null"),
+  );
 });
 
 after(async () => {
@@ -54,8 +64,29 @@ test('without a pack the 260 x 420 panel shows its heading, the reason, both but
 // Fraction of the pixels in the box whose HSL saturation is over one half: text in the panel's
 // colours stays far below it, a colour emoji does not.
 function saturatedShare(file, { x, y, width, height }) {
-  return Number(execFileSync('convert', [file, '-crop', `${width}x${height}+${x}+${y}`, '+repage', '-colorspace', 'HSL',
-    '-channel', 'G', '-separate', '+channel', '-threshold', '50%', '-format', '%[fx:mean]', 'info:-'], { encoding: 'utf8' }));
+  return Number(
+    execFileSync(
+      'convert',
+      [
+        file,
+        '-crop',
+        `${width}x${height}+${x}+${y}`,
+        '+repage',
+        '-colorspace',
+        'HSL',
+        '-channel',
+        'G',
+        '-separate',
+        '+channel',
+        '-threshold',
+        '50%',
+        '-format',
+        '%[fx:mean]',
+        'info:-',
+      ],
+      { encoding: 'utf8' },
+    ),
+  );
 }
 
 test('colour emoji in a pack name are drawn in colour', async () => {
@@ -73,9 +104,13 @@ test('colour emoji in a pack name are drawn in colour', async () => {
   const area = { ...box, x: window.x + box.x, y: window.y + box.y };
   // The new text reaches the screen a few frames later, later still on a busy machine.
   let share = 0;
-  await waitFor('colour in the heading', async () => {
-    share = saturatedShare(await desktop.screenshot(join(artifacts, 'panel-emoji-name.png')), area);
-    return share > 0.05;
-  }, { timeoutMs: 5000, intervalMs: 250 }).catch(() => {});
+  await waitFor(
+    'colour in the heading',
+    async () => {
+      share = saturatedShare(await desktop.screenshot(join(artifacts, 'panel-emoji-name.png')), area);
+      return share > 0.05;
+    },
+    { timeoutMs: 5000, intervalMs: 250 },
+  ).catch(() => {});
   assert.ok(share > 0.05, `${(share * 100).toFixed(1)} % of the heading is in colour`);
 });

@@ -3,7 +3,14 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import {
-  center, geometry, pointer, SETTINGS_KEY, settledGeometry, sleep, startStillPetDesktop, waitFor,
+  center,
+  geometry,
+  pointer,
+  SETTINGS_KEY,
+  settledGeometry,
+  sleep,
+  startStillPetDesktop,
+  waitFor,
 } from './lib/index.mjs';
 
 let desktop;
@@ -22,11 +29,14 @@ const spriteClass = () => app.run("return document.querySelector('.sprite').clas
 // The screen point at the centre of the element matching `selector` (the `index`th one), scrolled
 // into view first.
 async function screenPointOf(selector, index = 0) {
-  const box = await app.run(`
+  const box = await app.run(
+    `
     const element = document.querySelectorAll(arguments[0])[arguments[1]];
     element.scrollIntoView({ block: 'nearest' });
     const { left, top, width, height } = element.getBoundingClientRect();
-    return { x: left + width / 2, y: top + height / 2 };`, [selector, index]);
+    return { x: left + width / 2, y: top + height / 2 };`,
+    [selector, index],
+  );
   const { x, y } = await geometry(desktop.env, app.windowId);
   return { x: Math.round(x + box.x), y: Math.round(y + box.y) };
 }
@@ -69,7 +79,9 @@ test('a click-triggered action set in the panel plays on a click of the pet', as
   await settledGeometry(desktop.env, app.windowId);
   await pointer.click(desktop.env, center(await geometry(desktop.env, app.windowId)));
   await waitFor('the wave', async () => (await spriteClass()) === 'sprite sprite-custom-action sprite-once');
-  await waitFor('the wave to end by itself', async () => (await spriteClass()) === 'sprite sprite-idle', { timeoutMs: 5000 });
+  await waitFor('the wave to end by itself', async () => (await spriteClass()) === 'sprite sprite-idle', {
+    timeoutMs: 5000,
+  });
 });
 
 test('dragging the pet carries the window by the pointer and shows the dragging sheet while held', async () => {

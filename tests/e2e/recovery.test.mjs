@@ -3,7 +3,14 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import {
-  LAST_PACK_PATH_KEY, geometry, launchStillPet, makeHome, removeHome, requiredEnv, startDesktop, waitFor,
+  LAST_PACK_PATH_KEY,
+  geometry,
+  launchStillPet,
+  makeHome,
+  removeHome,
+  requiredEnv,
+  startDesktop,
+  waitFor,
 } from './lib/index.mjs';
 
 let desktop;
@@ -31,7 +38,8 @@ async function killWebProcess() {
   await waitFor('another web process', () => app.webProcesses().some((p) => p !== web) || app.exited());
 }
 
-const SHOWS_PACK = "return document.querySelector('.sprite')?.style.backgroundImage.startsWith('url(\"pelu://app/sheets/') === true";
+const SHOWS_PACK =
+  "return document.querySelector('.sprite')?.style.backgroundImage.startsWith('url(\"pelu://app/sheets/') === true";
 const SHOWS_PANEL = "return document.querySelector('.panel') !== null";
 
 test('after its web process is killed the page loads again and shows the stored pack', async () => {

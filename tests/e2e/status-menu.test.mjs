@@ -7,13 +7,34 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, test } from 'node:test';
 import {
-  SETTINGS_KEY, center, geometry, launchApp, launchStillPet, makeHome, openTestWindow, pointer, removeHome,
-  requiredEnv, settledGeometry, sleep, startDesktop, startStatusArea, waitFor,
+  SETTINGS_KEY,
+  center,
+  geometry,
+  launchApp,
+  launchStillPet,
+  makeHome,
+  openTestWindow,
+  pointer,
+  removeHome,
+  requiredEnv,
+  settledGeometry,
+  sleep,
+  startDesktop,
+  startStatusArea,
+  waitFor,
 } from './lib/index.mjs';
 
 const execFileP = promisify(execFile);
-const ITEMS = ['隱藏角色', '設定…', '把角色叫回來', '暫停活動', '滑鼠穿透（只能從這個選單關閉）', '全螢幕時隱藏',
-  '登入時自動啟動', '結束程式'];
+const ITEMS = [
+  '隱藏角色',
+  '設定…',
+  '把角色叫回來',
+  '暫停活動',
+  '滑鼠穿透（只能從這個選單關閉）',
+  '全螢幕時隱藏',
+  '登入時自動啟動',
+  '結束程式',
+];
 const CHECK_ITEMS = ['暫停活動', '滑鼠穿透（只能從這個選單關閉）', '全螢幕時隱藏', '登入時自動啟動'];
 
 let desktop;
@@ -46,13 +67,16 @@ async function mapState() {
 const checked = async (label) => (await area.entry(label))['toggle-state'] === 1;
 const storedSettings = async () => JSON.parse(await app.run(`return localStorage.getItem('${SETTINGS_KEY}')`));
 
-test('the icon registers with the program\'s icon, and the menu holds its items in order', async () => {
+test("the icon registers with the program's icon, and the menu holds its items in order", async () => {
   const item = await area.item();
   assert.equal(item.IconName, 'com.pelu.PetPlayer');
   assert.ok(existsSync(join(item.IconThemePath, 'hicolor/48x48/apps/com.pelu.PetPlayer.png')), item.IconThemePath);
   assert.equal(item.Title, 'Pelu Pet Player');
   const entries = await area.open();
-  assert.deepEqual(entries.filter((e) => e.type !== 'separator').map((e) => e.label), ITEMS);
+  assert.deepEqual(
+    entries.filter((e) => e.type !== 'separator').map((e) => e.label),
+    ITEMS,
+  );
   for (const label of CHECK_ITEMS) {
     const entry = entries.find((e) => e.label === label);
     assert.equal(entry['toggle-type'], 'checkmark', label);
@@ -102,8 +126,11 @@ test('pause is stored and shown in the menu and in the panel', async () => {
   await waitFor('the pause to be stored', async () => (await storedSettings()).paused === true);
   assert.equal(await checked('暫停活動'), true);
   await area.click('設定…');
-  await waitFor('the panel\'s switch', () => app.run(
-    "return [...document.querySelectorAll('.setting-row')].find((r) => r.textContent.startsWith('暫停活動'))?.querySelector('input').checked"));
+  await waitFor("the panel's switch", () =>
+    app.run(
+      "return [...document.querySelectorAll('.setting-row')].find((r) => r.textContent.startsWith('暫停活動'))?.querySelector('input').checked",
+    ),
+  );
   await app.run("document.querySelector('.icon-button').click()");
   await area.click('暫停活動');
   await waitFor('the pause to end', async () => (await storedSettings()).paused === false);
@@ -112,7 +139,12 @@ test('pause is stored and shown in the menu and in the panel', async () => {
 
 test('click-through: a click on the pet lands on the window below, until the menu turns it off', async () => {
   const pet = await settledGeometry(desktop.env, app.windowId);
-  const below = await openTestWindow(desktop, { x: pet.x - 100, y: pet.y - 100, width: pet.width + 200, height: pet.height + 200 });
+  const below = await openTestWindow(desktop, {
+    x: pet.x - 100,
+    y: pet.y - 100,
+    width: pet.width + 200,
+    height: pet.height + 200,
+  });
   try {
     // The pet keeps above the new window.
     await app.invoke('window.set_position', { x: pet.x, y: pet.y });
@@ -130,7 +162,11 @@ test('click-through: a click on the pet lands on the window below, until the men
     const again = below.events.length;
     await pointer.click(desktop.env, center(pet));
     await sleep(500);
-    assert.deepEqual(below.events.slice(again).filter((e) => e.event === 'button'), [], 'the pet takes its clicks again');
+    assert.deepEqual(
+      below.events.slice(again).filter((e) => e.event === 'button'),
+      [],
+      'the pet takes its clicks again',
+    );
   } finally {
     below.close();
   }
@@ -186,8 +222,10 @@ test('quit ends the program with status 0, and the next start keeps the stored s
 
   const registered = area.registrations.length;
   app = await launchApp({ desktop, binary, home });
-  await waitFor('the new start\'s icon', () => area.registrations.length > registered);
-  await waitFor('the menu to show the stored switches', async () =>
-    (await checked('暫停活動')) && (await checked('全螢幕時隱藏')));
+  await waitFor("the new start's icon", () => area.registrations.length > registered);
+  await waitFor(
+    'the menu to show the stored switches',
+    async () => (await checked('暫停活動')) && (await checked('全螢幕時隱藏')),
+  );
   assert.equal(await checked('滑鼠穿透（只能從這個選單關閉）'), false);
 });

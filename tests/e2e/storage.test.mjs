@@ -6,8 +6,17 @@ import { chmodSync, mkdirSync, renameSync, rmSync, symlinkSync, writeFileSync } 
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import {
-  killProcesses, launchApp, makeHome, removeHome, requiredEnv, seedLocalStorage, SETTINGS_KEY, sleep, startDesktop,
-  STILL_SETTINGS, waitFor,
+  killProcesses,
+  launchApp,
+  makeHome,
+  removeHome,
+  requiredEnv,
+  seedLocalStorage,
+  SETTINGS_KEY,
+  sleep,
+  startDesktop,
+  STILL_SETTINGS,
+  waitFor,
 } from './lib/index.mjs';
 
 const KEY = 'pelu-e2e.probe';
@@ -31,8 +40,9 @@ async function killMain(app) {
   app.kill('SIGKILL');
   assert.equal(await app.exitStatus(), 128 + 9);
   app.session.abandon();
-  await waitFor('the helpers of the killed program to end', () => app.processes().length === 0, { timeoutMs: 5000 })
-    .catch(() => killProcesses(app.processes()));
+  await waitFor('the helpers of the killed program to end', () => app.processes().length === 0, {
+    timeoutMs: 5000,
+  }).catch(() => killProcesses(app.processes()));
 }
 
 // Sets the value in one run, ends that run the given way, and reads the value in the next.
@@ -85,21 +95,24 @@ const FAULTS = [
   asRoot && {
     name: 'a full disk',
     mount: mountSmall,
-    apply: (dataHome) => execFileSync('sh', ['-c', 'cat /dev/zero > "$1/filler" 2>/dev/null || true', 'fill', dataHome]),
+    apply: (dataHome) =>
+      execFileSync('sh', ['-c', 'cat /dev/zero > "$1/filler" 2>/dev/null || true', 'fill', dataHome]),
     remove: (dataHome) => rmSync(join(dataHome, 'filler')),
   },
-  asRoot ? {
-    name: 'a read-only file system',
-    mount: mountSmall,
-    apply: (dataHome) => execFileSync('mount', ['-o', 'remount,ro', dataHome]),
-    remove: (dataHome) => execFileSync('mount', ['-o', 'remount,rw', dataHome]),
-  } : {
-    name: 'a read-only folder',
-    apply: (dataHome) => chmodSync(join(dataHome, STORAGE_FOLDER), 0o555),
-    remove: (dataHome) => chmodSync(join(dataHome, STORAGE_FOLDER), 0o755),
-  },
+  asRoot
+    ? {
+        name: 'a read-only file system',
+        mount: mountSmall,
+        apply: (dataHome) => execFileSync('mount', ['-o', 'remount,ro', dataHome]),
+        remove: (dataHome) => execFileSync('mount', ['-o', 'remount,rw', dataHome]),
+      }
+    : {
+        name: 'a read-only folder',
+        apply: (dataHome) => chmodSync(join(dataHome, STORAGE_FOLDER), 0o555),
+        remove: (dataHome) => chmodSync(join(dataHome, STORAGE_FOLDER), 0o755),
+      },
   {
-    name: 'a directory in the database\'s place',
+    name: "a directory in the database's place",
     apply: (dataHome) => {
       const folder = join(dataHome, STORAGE_FOLDER);
       renameSync(folder, `${folder}.kept`);
@@ -141,7 +154,10 @@ test('a profile that cannot be read or written is said so in the panel and keeps
         await seedLocalStorage({ desktop, binary, home, items: { [SETTINGS_KEY]: JSON.stringify(STORED) } });
         fault.apply(dataHome);
         const faulty = await start(home);
-        const note = () => faulty.run("const note = document.querySelector('.storage-note'); return note?.offsetParent ? note.textContent : null");
+        const note = () =>
+          faulty.run(
+            "const note = document.querySelector('.storage-note'); return note?.offsetParent ? note.textContent : null",
+          );
         await waitFor('the panel to say that the profile cannot be kept', async () => (await note()) === NOTE);
         // Long enough for the start-up save and WebKit's write-behind of local storage.
         await sleep(1500);
@@ -149,7 +165,10 @@ test('a profile that cannot be read or written is said so in the panel and keeps
         assert.equal(await faulty.closeWindow(), 0);
         const next = await start(home);
         try {
-          assert.deepEqual(JSON.parse(await next.run('return localStorage.getItem(arguments[0])', [SETTINGS_KEY])), STORED);
+          assert.deepEqual(
+            JSON.parse(await next.run('return localStorage.getItem(arguments[0])', [SETTINGS_KEY])),
+            STORED,
+          );
           assert.equal(await next.run("return document.querySelector('.storage-note')"), null);
         } finally {
           await next.closeWindow();

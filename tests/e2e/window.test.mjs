@@ -6,8 +6,16 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import {
-  findWindows, geometry, netWmState, property, requiredEnv, SCREEN, settledGeometry, sleep,
-  startStillPetDesktop, TITLE,
+  findWindows,
+  geometry,
+  netWmState,
+  property,
+  requiredEnv,
+  SCREEN,
+  settledGeometry,
+  sleep,
+  startStillPetDesktop,
+  TITLE,
 } from './lib/index.mjs';
 
 const COMPACT = 224;
@@ -37,7 +45,7 @@ const textForm = (text, cmd) => text.replaceAll(cmd, '<cmd>');
 test('the window is undecorated, above others and out of taskbar and pager', async () => {
   // flags, functions, decorations, ...: flag 0x2 says the decorations field counts, and it is 0.
   const motif = (await property(desktop.env, app.windowId, '_MOTIF_WM_HINTS'))?.split(/,\s*/).map(Number);
-  assert.ok(motif && (motif[0] & 2) && motif[2] === 0, `_MOTIF_WM_HINTS ${motif}`);
+  assert.ok(motif && motif[0] & 2 && motif[2] === 0, `_MOTIF_WM_HINTS ${motif}`);
   const state = await netWmState(desktop.env, app.windowId);
   for (const hint of ['_NET_WM_STATE_ABOVE', '_NET_WM_STATE_SKIP_TASKBAR', '_NET_WM_STATE_SKIP_PAGER']) {
     assert.ok(state.includes(hint), `${hint} missing from ${state}`);
@@ -47,13 +55,18 @@ test('the window is undecorated, above others and out of taskbar and pager', asy
 
 test('the window is 224 x 224 and centred on the screen', async () => {
   assert.deepEqual(await settledGeometry(desktop.env, app.windowId), {
-    x: (SCREEN.width - COMPACT) / 2, y: (SCREEN.height - COMPACT) / 2, width: COMPACT, height: COMPACT,
+    x: (SCREEN.width - COMPACT) / 2,
+    y: (SCREEN.height - COMPACT) / 2,
+    width: COMPACT,
+    height: COMPACT,
   });
 });
 
 // The colour of one pixel of a PNG, as ImageMagick names it.
 const pixel = (file, { x, y }) =>
-  execFileSync('convert', [file, '-crop', `1x1+${x}+${y}`, '-format', '%[pixel:p{0,0}]', 'info:-'], { encoding: 'utf8' });
+  execFileSync('convert', [file, '-crop', `1x1+${x}+${y}`, '-format', '%[pixel:p{0,0}]', 'info:-'], {
+    encoding: 'utf8',
+  });
 
 test('where the page draws nothing the desktop shows through (screenshot kept for a look)', async () => {
   const dir = requiredEnv('PELU_E2E_ARTIFACTS');
@@ -61,7 +74,10 @@ test('where the page draws nothing the desktop shows through (screenshot kept fo
   const shot = await desktop.screenshot(join(dir, 'pet-window.png'));
   const { x, y, width, height } = await geometry(desktop.env, app.windowId);
   const desktopColour = pixel(shot, { x: x - 20, y: y - 20 });
-  for (const corner of [{ x: x + 2, y: y + 2 }, { x: x + width - 3, y: y + height - 3 }]) {
+  for (const corner of [
+    { x: x + 2, y: y + 2 },
+    { x: x + width - 3, y: y + height - 3 },
+  ]) {
     assert.equal(pixel(shot, corner), desktopColour, `window pixel at ${corner.x},${corner.y}`);
   }
   assert.notEqual(pixel(shot, { x: x + width / 2, y: y + height / 2 }), desktopColour, 'the pet is not drawn');
@@ -92,7 +108,12 @@ test('a translucent square that moves away leaves the desktop showing where it w
 });
 
 test('window.set_size resizes the X window, growing and shrinking', async (t) => {
-  for (const size of [{ width: 300, height: 260 }, { width: 160, height: 120 }, { width: 260, height: 650 }, { width: COMPACT, height: COMPACT }]) {
+  for (const size of [
+    { width: 300, height: 260 },
+    { width: 160, height: 120 },
+    { width: 260, height: 650 },
+    { width: COMPACT, height: COMPACT },
+  ]) {
     await t.test(`${size.width} x ${size.height}`, async () => {
       assert.deepEqual(await app.invoke('window.set_size', size), { ok: true, value: null });
       const { width, height } = await settledGeometry(desktop.env, app.windowId);
@@ -182,9 +203,18 @@ test('unknown commands are refused, unlike operations the table leaves out', asy
 
 test('sizes and positions past every monitor are clamped before they reach X', async () => {
   const cases = [
-    [{ width: 1e6, height: 1e6 }, { width: SCREEN.width, height: SCREEN.height }],
-    [{ width: 2 ** 31, height: 2 ** 31 }, { width: SCREEN.width, height: SCREEN.height }],
-    [{ width: 260, height: 650 }, { width: 260, height: 650 }],
+    [
+      { width: 1e6, height: 1e6 },
+      { width: SCREEN.width, height: SCREEN.height },
+    ],
+    [
+      { width: 2 ** 31, height: 2 ** 31 },
+      { width: SCREEN.width, height: SCREEN.height },
+    ],
+    [
+      { width: 260, height: 650 },
+      { width: 260, height: 650 },
+    ],
   ];
   for (const [request, expected] of cases) {
     assert.deepEqual(await app.invoke('window.set_size', request), { ok: true, value: null });
@@ -193,11 +223,17 @@ test('sizes and positions past every monitor are clamped before they reach X', a
   }
   // The host keeps 48 px of each side on the screen; the window manager may pull the window in further.
   // (Cast unchecked, both would have put the window at 0, 0.)
-  for (const request of [{ x: 1e10, y: 1e10 }, { x: -1e300, y: -1e300 }]) {
+  for (const request of [
+    { x: 1e10, y: 1e10 },
+    { x: -1e300, y: -1e300 },
+  ]) {
     assert.deepEqual(await app.invoke('window.set_position', request), { ok: true, value: null });
     const { x, y, width, height } = await settledGeometry(desktop.env, app.windowId);
     const visible = request.x > 0 ? [SCREEN.width - x, SCREEN.height - y] : [x + width, y + height];
-    assert.ok(visible.every((extent) => extent >= 48 && extent <= 148), `${JSON.stringify(request)}: ${x}, ${y}`);
+    assert.ok(
+      visible.every((extent) => extent >= 48 && extent <= 148),
+      `${JSON.stringify(request)}: ${x}, ${y}`,
+    );
   }
   await app.invoke('window.set_size', { width: COMPACT, height: COMPACT });
   await app.invoke('window.set_position', { x: 100, y: 80 });
@@ -217,8 +253,10 @@ const WITH_SURROGATE = `
 
 test('a request holding an unpaired surrogate is refused whole, never run cut short', async (t) => {
   const before = await settledGeometry(desktop.env, app.windowId);
-  for (const [where, error] of [['cmd', '未知的命令：window.set_size\uFFFDjunk'],
-    ['args', '命令 window.set_size 的參數 note 無效：需要格式正確的 UTF-16 字串']]) {
+  for (const [where, error] of [
+    ['cmd', '未知的命令：window.set_size\uFFFDjunk'],
+    ['args', '命令 window.set_size 的參數 note 無效：需要格式正確的 UTF-16 字串'],
+  ]) {
     await t.test(where, async () => {
       assert.deepEqual(await app.runAsync(WITH_SURROGATE, [where]), { ok: false, error });
       assert.deepEqual(await settledGeometry(desktop.env, app.windowId), before);
@@ -235,7 +273,11 @@ test('dialog.open refuses titles and filter lists no dialog could show, and open
   const cases = [
     ['a title of 300 bytes', { title: 'x'.repeat(300), multiple: false, filters: [filter] }, titleError],
     ['17 filters', { title: '匯入', multiple: false, filters: Array(17).fill(filter) }, filtersError],
-    ['a filter of 17 extensions', { title: '匯入', multiple: false, filters: [{ name: 'z', extensions: Array(17).fill('zip') }] }, filtersError],
+    [
+      'a filter of 17 extensions',
+      { title: '匯入', multiple: false, filters: [{ name: 'z', extensions: Array(17).fill('zip') }] },
+      filtersError,
+    ],
     ['100,000 filters', { title: '匯入', multiple: false, filters: Array(100000).fill(filter) }, tooLarge],
     ['a title of 1 MiB', { title: 'x'.repeat(1 << 20), multiple: false, filters: [filter] }, tooLarge],
   ];
@@ -247,11 +289,12 @@ test('dialog.open refuses titles and filter lists no dialog could show, and open
   }
 });
 
-
 // The fake host of the page's tests is held to the same table.
-const FAILURES = JSON.parse(readFileSync(join(dirname(fileURLToPath(import.meta.url)), '../bridge/failures.json'), 'utf8'));
+const FAILURES = JSON.parse(
+  readFileSync(join(dirname(fileURLToPath(import.meta.url)), '../bridge/failures.json'), 'utf8'),
+);
 
-test('failures carry exactly the texts the page\'s fake host gives', async (t) => {
+test("failures carry exactly the texts the page's fake host gives", async (t) => {
   for (const { name, cmd, args, error } of FAILURES) {
     await t.test(name, async () => {
       assert.deepEqual(await app.invoke(cmd, args), { ok: false, error });

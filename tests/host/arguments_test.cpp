@@ -50,8 +50,8 @@ TEST(WholeNumberArgument, OnlyWholeNumbersInRange) {
     double value;
     bool accepted;
   };
-  const Case cases[] = {{1, true}, {2147483647, true}, {0, false}, {2.5, false}, {-1, false},
-                        {2147483648.0, false}, {1e300, false}, {-1e300, false}};
+  const Case cases[] = {{1, true},   {2147483647, true},    {0, false},     {2.5, false},
+                        {-1, false}, {2147483648.0, false}, {1e300, false}, {-1e300, false}};
   for (const auto& [value, accepted] : cases) {
     auto id = shell::whole_number_argument(args_with("id", value), "window.unlisten", "id", 1, 2147483647);
     EXPECT_EQ(id.has_value(), accepted) << value;

@@ -29,10 +29,13 @@ TEST(AutostartFile, FollowsTheBaseDirectoryRules) {
     const char* expected;
   };
   const Case cases[] = {
-      {"XDG_CONFIG_HOME", {{"XDG_CONFIG_HOME", "/cfg"}, {"HOME", "/home/u"}}, "/cfg/autostart/com.pelu.PetPlayer.desktop"},
+      {"XDG_CONFIG_HOME",
+       {{"XDG_CONFIG_HOME", "/cfg"}, {"HOME", "/home/u"}},
+       "/cfg/autostart/com.pelu.PetPlayer.desktop"},
       {"unset: HOME/.config", {{"HOME", "/home/u"}}, "/home/u/.config/autostart/com.pelu.PetPlayer.desktop"},
       {"empty", {{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/u"}}, "/home/u/.config/autostart/com.pelu.PetPlayer.desktop"},
-      {"relative", {{"XDG_CONFIG_HOME", "cfg"}, {"HOME", "/home/u"}},
+      {"relative",
+       {{"XDG_CONFIG_HOME", "cfg"}, {"HOME", "/home/u"}},
        "/home/u/.config/autostart/com.pelu.PetPlayer.desktop"},
   };
   for (const auto& [name, values, expected] : cases)

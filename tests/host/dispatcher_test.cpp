@@ -159,8 +159,8 @@ TEST(OpenPackCommand, RepliesWithTheRecordWhoseSheetsAreServedUrls) {
 TEST(HostCommands, DeclinesEveryOtherName) {
   app::HostCommands commands;
   Answers answers;
-  for (std::string name : {"Load_pack_from_path", "load_pack_from_path ", "load_pack_from_pat", "load_pack",
-                           "recovery_notice\n", ""})
+  for (std::string name :
+       {"Load_pack_from_path", "load_pack_from_path ", "load_pack_from_pat", "load_pack", "recovery_notice\n", ""})
     EXPECT_FALSE(commands.dispatch(name, args_with(std::string("/nowhere")), answers.responder(name)))
         << '"' << name << '"';
 }
@@ -175,9 +175,8 @@ TEST(HostCommands, LoadsAnswerLaterInTheOrderAsked) {
     const char* labels[] = {"pack", "missing", "no path", "pack again", "opened"};
     const Value args[] = {args_with(path), args_with(std::string("/nowhere.zip")), Object{}, args_with(path),
                           args_with(path)};
-    const std::string_view commands_asked[] = {app::OPEN_PACK_COMMAND, app::OPEN_PACK_COMMAND,
-                                               app::LOAD_PACK_COMMAND, app::LOAD_PACK_COMMAND,
-                                               app::OPEN_PACK_COMMAND};
+    const std::string_view commands_asked[] = {app::OPEN_PACK_COMMAND, app::OPEN_PACK_COMMAND, app::LOAD_PACK_COMMAND,
+                                               app::LOAD_PACK_COMMAND, app::OPEN_PACK_COMMAND};
     for (int i = 0; i < 5; ++i)
       EXPECT_TRUE(commands.dispatch(commands_asked[i], args[i], answers.responder(labels[i])));
     EXPECT_TRUE(commands.dispatch(app::RECOVERY_NOTICE_COMMAND, Object{}, answers.responder("notice")));
@@ -194,7 +193,9 @@ TEST(HostCommands, LoadsAnswerLaterInTheOrderAsked) {
     }
     EXPECT_EQ(order, (std::vector<std::string>{"pack", "missing", "no path", "pack again", "opened"}));
     // The sheets of each opened pack are the commands' own to serve; the base command's stay text.
-    auto idle_of = [&](std::size_t i) { return std::get<std::string>(shell::member(*received[i].reply, "idle")->data); };
+    auto idle_of = [&](std::size_t i) {
+      return std::get<std::string>(shell::member(*received[i].reply, "idle")->data);
+    };
     EXPECT_EQ(idle_of(1), "pelu://app/sheets/1/0.png");
     EXPECT_EQ(idle_of(5), "pelu://app/sheets/2/0.png");
     EXPECT_TRUE(idle_of(4).starts_with("iVBORw0KGgo"));

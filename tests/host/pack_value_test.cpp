@@ -38,8 +38,11 @@ TEST(PackValue, MatchesTheCompactJsonForm) {
 // A maximum pack carries 256 MiB of text: each sheet has to move into the reply, not be copied.
 TEST(PackValue, MovesEverySheetText) {
   auto pack = sample_pack(true);
-  const std::vector<const char*> buffers = {pack.idle.data(), pack.sleeping->data(), pack.walking->data(),
-                                            pack.dragging->data(), pack.custom_actions[0].sprite.data(),
+  const std::vector<const char*> buffers = {pack.idle.data(),
+                                            pack.sleeping->data(),
+                                            pack.walking->data(),
+                                            pack.dragging->data(),
+                                            pack.custom_actions[0].sprite.data(),
                                             pack.custom_actions[1].sprite.data()};
   const auto value = app::pack_value(std::move(pack));
 
@@ -47,8 +50,8 @@ TEST(PackValue, MovesEverySheetText) {
   auto text_of = [](const shell::Value* v) { return std::get<std::string>(v->data).data(); };
   const auto& actions = std::get<shell::Array>(shell::member(value, "custom_actions")->data);
   const std::vector<const char*> moved = {
-      text_of(shell::member(value, "idle")),    text_of(shell::member(value, "sleeping")),
-      text_of(shell::member(value, "walking")), text_of(shell::member(value, "dragging")),
+      text_of(shell::member(value, "idle")),        text_of(shell::member(value, "sleeping")),
+      text_of(shell::member(value, "walking")),     text_of(shell::member(value, "dragging")),
       text_of(shell::member(actions[0], "sprite")), text_of(shell::member(actions[1], "sprite"))};
   EXPECT_EQ(moved, buffers);
   EXPECT_EQ(object.size(), 8u);

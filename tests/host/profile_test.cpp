@@ -73,8 +73,7 @@ TEST(ProfileStorage, UsableOnlyWhenTheDatabaseCanBeOpened) {
        },
        false},
       {"a file in the folder's place", [](const fs::path&, const fs::path& db) { write(db.parent_path()); }, false},
-      {"less room than the database needs", [](const fs::path&, const fs::path& db) { write(db); }, false,
-       UINTMAX_MAX},
+      {"less room than the database needs", [](const fs::path&, const fs::path& db) { write(db); }, false, UINTMAX_MAX},
   };
   for (const ProfileCase& test : cases) {
     TempFolder temp;

@@ -23,8 +23,8 @@ TEST(WindowSize, WholePixelsUpToTheLargestMonitor) {
       {224, 224, {224, 224}},
       {260.4, 649.5, {260, 650}},
       {0.5, 1, {1, 1}},
-      {3000, 2000, {1920, 1080}},       // neither side of any monitor is larger
-      {1500, 1050, {1500, 1050}},       // the widest and the tallest monitor may differ
+      {3000, 2000, {1920, 1080}},  // neither side of any monitor is larger
+      {1500, 1050, {1500, 1050}},  // the widest and the tallest monitor may differ
       {2147483648.0, 1e10, {1920, 1080}},
       {HUGE_VALUE, HUGE_VALUE, {1920, 1080}},
   };

@@ -122,8 +122,12 @@ TEST_F(XServer, FullScreenCountsOnlyWhenActiveAndOnThePetsMonitor) {
       {"on the other monitor", {"_NET_WM_STATE_FULLSCREEN"}, RIGHT, true, pet_left, false},
       {"pet moved to it", {"_NET_WM_STATE_FULLSCREEN"}, RIGHT, true, pet_right, true},
       {"not active", {"_NET_WM_STATE_FULLSCREEN"}, LEFT, false, pet_left, false},
-      {"maximised, not full screen", {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}, LEFT, true,
-       pet_left, false},
+      {"maximised, not full screen",
+       {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"},
+       LEFT,
+       true,
+       pet_left,
+       false},
       {"no state at all", {}, LEFT, true, pet_left, false},
   };
   const WindowId pet = window(pet_left);
@@ -165,7 +169,8 @@ TEST(MonitorOf, TheCentresMonitorElseTheNearest) {
       {"beyond the right", {5000, 100, 224, 224}, 1},
       {"above the left", {100, -900, 224, 224}, 0},
   };
-  for (const auto& [name, rect, expected] : cases) EXPECT_EQ(shell::x11::monitor_of(TWO_MONITORS, rect), expected) << name;
+  for (const auto& [name, rect, expected] : cases)
+    EXPECT_EQ(shell::x11::monitor_of(TWO_MONITORS, rect), expected) << name;
   EXPECT_EQ(shell::x11::monitor_of({}, LEFT), -1);
 }
 

@@ -64,7 +64,8 @@ ChildRun in_child(const std::function<std::string()>& work) {
   close(fds[1]);
   ChildRun run;
   char buffer[4096];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+    run.output.append(buffer, static_cast<std::size_t>(n));
   close(fds[0]);
   int status = 0;
   rusage usage{};
@@ -181,8 +182,7 @@ std::vector<ZipEntry> maximal_pack(int action_count) {
   std::vector<ZipEntry> entries = {stored_entry("manifest.json", manifest_with_actions(action_count))};
   for (const char* name : {"idle", "sleeping", "walking", "dragging"})
     entries.push_back(renamed(state, std::string("sprites/") + name + ".png"));
-  for (int i = 0; i < action_count; ++i)
-    entries.push_back(renamed(action, "sprites/actions/" + action_id(i) + ".png"));
+  for (int i = 0; i < action_count; ++i) entries.push_back(renamed(action, "sprites/actions/" + action_id(i) + ".png"));
   return entries;
 }
 
@@ -209,8 +209,7 @@ TEST(MemoryBounds, TwentyMaximalActionsFailOnTheTotalWithinTheSameBound) {
   const PackFile file("twenty-actions", [] { return maximal_pack(20); });
   const ChildRun run = load_in_child(file);
   EXPECT_EQ(run.output, "自訂動作圖片總大小超過 64 MiB");
-  report("four 32 MiB states and twenty 16 MiB actions", run, baseline,
-         baseline + MAXIMAL_BASE64 + ONE_SHEET + SLACK);
+  report("four 32 MiB states and twenty 16 MiB actions", run, baseline, baseline + MAXIMAL_BASE64 + ONE_SHEET + SLACK);
 }
 
 struct HugeCase {
@@ -233,10 +232,16 @@ TEST(MemoryBounds, HugeDirectoriesAndDeclaredSizesAnswerInSmallMemory) {
   const std::vector<HugeCase> cases = {
       {"100000-entries-no-manifest", [] { return many_entries({}); }, "角色包缺少必要檔案：manifest.json"},
       {"100000-entries-valid-pack",
-       [] { return many_entries({stored_entry("manifest.json", MINIMAL_MANIFEST), stored_entry("sprites/idle.png", png_sheet(24))}); },
+       [] {
+         return many_entries(
+             {stored_entry("manifest.json", MINIMAL_MANIFEST), stored_entry("sprites/idle.png", png_sheet(24))});
+       },
        "reply:"},
       {"4GiB-declared-idle-sheet",
-       [] { return std::vector{stored_entry("manifest.json", MINIMAL_MANIFEST), declaring(stored_entry("sprites/idle.png", png_sheet(24)), 4 * GIB)}; },
+       [] {
+         return std::vector{stored_entry("manifest.json", MINIMAL_MANIFEST),
+                            declaring(stored_entry("sprites/idle.png", png_sheet(24)), 4 * GIB)};
+       },
        "檔案超過允許大小：sprites/idle.png"},
       {"4GiB-declared-manifest",
        [] { return std::vector{declaring(stored_entry("manifest.json", MINIMAL_MANIFEST), 4 * GIB - 2)}; },

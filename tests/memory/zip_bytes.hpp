@@ -11,7 +11,7 @@ namespace pelu::testing {
 
 struct ZipEntry {
   std::string name;
-  std::string data;  // the bytes as they lie in the archive, compressed or not
+  std::string data;          // the bytes as they lie in the archive, compressed or not
   std::uint16_t method = 0;  // 0 stored, 8 deflate
   std::uint16_t flags = 0;   // bit 0: encrypted
   std::uint32_t crc = 0;

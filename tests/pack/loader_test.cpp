@@ -91,7 +91,8 @@ TEST(LoadPack, ManifestAndStateSheetChecksInTheirOrder) {
       {"manifest not JSON", [&](auto& f) { f.manifest_text = bad_json; }, manifest_error(bad_json)},
       {"manifest key repeated", [&](auto& f) { f.manifest_text = duplicate_key; }, manifest_error(duplicate_key)},
       {"negative duration", [&](auto& f) { f.manifest_text = negative_duration; }, manifest_error(negative_duration)},
-      {"version 2.0", [](auto& f) { f.manifest["schema_version"] = "2.0"; }, "目前只支援 PeluPack 1.x，這份角色包是 2.0"},
+      {"version 2.0", [](auto& f) { f.manifest["schema_version"] = "2.0"; },
+       "目前只支援 PeluPack 1.x，這份角色包是 2.0"},
       {"version 1", [](auto& f) { f.manifest["schema_version"] = "1"; }, "目前只支援 PeluPack 1.x，這份角色包是 1"},
       {"version 10.0", [](auto& f) { f.manifest["schema_version"] = "10.0"; },
        "目前只支援 PeluPack 1.x，這份角色包是 10.0"},
@@ -423,8 +424,8 @@ TEST(LoadPack, ByteLevelFaultsOfTheArchive) {
 }
 
 std::size_t open_descriptors() {
-  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                                std::filesystem::directory_iterator()));
+  return static_cast<std::size_t>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
 }
 
 TEST(LoadPackFromPath, FindsOpensAndClosesTheFile) {
@@ -552,8 +553,8 @@ TEST(LoadPackFromPath, ReadsAFileExactlyAsTheSameBytesInMemory) {
     const std::string from_file = json_or_message(load_pack_from_path(path.string()));
     const std::string from_memory = json_or_message(load_pack_from_bytes(fx::as_bytes(c.archive)));
     // Replies run to megabytes; on a mismatch the beginnings say enough.
-    EXPECT_TRUE(from_file == from_memory) << c.name << "\n  file:   " << from_file.substr(0, 120)
-                                          << "\n  memory: " << from_memory.substr(0, 120);
+    EXPECT_TRUE(from_file == from_memory)
+        << c.name << "\n  file:   " << from_file.substr(0, 120) << "\n  memory: " << from_memory.substr(0, 120);
   }
 }
 

@@ -77,8 +77,8 @@ TEST(ReadManifest, ReadsWellFormedManifests) {
        R"({"schema_version":"1.0","package_name":"pelu","loop_durations_ms":{"idle":18446744073709551615},
            "custom_actions":[{"id":"a","display_name":"b","playback":"loop","duration_ms":0,"sprite_path":"c"}]})",
        manifest("1.0", "pelu", "", {{"idle", 18446744073709551615u}}, {{"a", "b", "loop", 0, "c"}})},
-      {"empty containers", R"({"schema_version":"1.0","package_name":"pelu","loop_durations_ms":{},"custom_actions":[]})",
-       minimal()},
+      {"empty containers",
+       R"({"schema_version":"1.0","package_name":"pelu","loop_durations_ms":{},"custom_actions":[]})", minimal()},
       {"field contents are not judged here",
        R"({"schema_version":"2.0","package_name":"Not Valid!","display_name":"",
            "custom_actions":[{"id":"","display_name":"","playback":"","duration_ms":99999,"sprite_path":""}]})",
@@ -100,7 +100,8 @@ struct FaultCase {
 TEST(ReadManifest, NamesTheFirstFaultWithLineAndColumn) {
   const std::vector<FaultCase> cases = {
       // Repeated and missing keys.
-      {"manifest key repeated", HEAD + "\"package_name\": \"b\"\n}", "duplicate field `package_name` at line 4 column 14"},
+      {"manifest key repeated", HEAD + "\"package_name\": \"b\"\n}",
+       "duplicate field `package_name` at line 4 column 14"},
       {"action key repeated", HEAD + "\"custom_actions\": [{\"id\": \"a\", \"id\": \"b\"}]\n}",
        "duplicate field `id` at line 4 column 35"},
       {"optional key repeated", HEAD + "\"custom_actions\": [],\n\"custom_actions\": []}",
@@ -108,14 +109,17 @@ TEST(ReadManifest, NamesTheFirstFaultWithLineAndColumn) {
       {"empty object", "{}", "missing field `schema_version` at line 1 column 2"},
       {"package_name missing", "{\"schema_version\": \"1.0\"\n}", "missing field `package_name` at line 2 column 1"},
       {"action key missing",
-       HEAD + "\"custom_actions\": [{\"id\": \"a\", \"display_name\": \"b\", \"playback\": \"loop\", \"sprite_path\": \"c\"}]}",
+       HEAD + "\"custom_actions\": [{\"id\": \"a\", \"display_name\": \"b\", \"playback\": \"loop\", \"sprite_path\": "
+              "\"c\"}]}",
        "missing field `duration_ms` at line 4 column 91"},
       {"action keys all missing", HEAD + "\"custom_actions\": [\n{}]}", "missing field `id` at line 5 column 2"},
 
       // null for each kind of known key.
       {"null string", "{\n\"schema_version\": null}", "invalid type: null, expected a string at line 2 column 22"},
-      {"null optional string", HEAD + "\"display_name\": null}", "invalid type: null, expected a string at line 4 column 20"},
-      {"null object", HEAD + "\"loop_durations_ms\": null}", "invalid type: null, expected an object at line 4 column 25"},
+      {"null optional string", HEAD + "\"display_name\": null}",
+       "invalid type: null, expected a string at line 4 column 20"},
+      {"null object", HEAD + "\"loop_durations_ms\": null}",
+       "invalid type: null, expected an object at line 4 column 25"},
       {"null array", HEAD + "\"custom_actions\": null}", "invalid type: null, expected an array at line 4 column 22"},
       {"null duration value", HEAD + "\"loop_durations_ms\": {\"idle\": null}}",
        "invalid type: null, expected u64 at line 4 column 34"},
@@ -127,7 +131,8 @@ TEST(ReadManifest, NamesTheFirstFaultWithLineAndColumn) {
       // Integer forms; the value starts at line 4 column 31.
       {"one past the largest u64", HEAD + "\"loop_durations_ms\": {\"idle\": 18446744073709551616}}",
        "invalid value: integer `18446744073709551616` out of range, expected u64 at line 4 column 50"},
-      {"negative", HEAD + "\"loop_durations_ms\": {\"idle\": -1}}", "invalid type: integer `-1`, expected u64 at line 4 column 32"},
+      {"negative", HEAD + "\"loop_durations_ms\": {\"idle\": -1}}",
+       "invalid type: integer `-1`, expected u64 at line 4 column 32"},
       {"negative zero", HEAD + "\"loop_durations_ms\": {\"idle\": -0}}",
        "invalid type: integer `-0`, expected u64 at line 4 column 32"},
       {"negative beyond i64", HEAD + "\"loop_durations_ms\": {\"idle\": -99999999999999999999}}",
@@ -138,14 +143,16 @@ TEST(ReadManifest, NamesTheFirstFaultWithLineAndColumn) {
        "invalid type: floating point `1e3`, expected u64 at line 4 column 33"},
       {"exponent beyond double", HEAD + "\"loop_durations_ms\": {\"idle\": 1e999}}",
        "number `1e999` out of range at line 4 column 35"},
-      {"string", HEAD + "\"loop_durations_ms\": {\"idle\": \"5\"}}", "invalid type: string, expected u64 at line 4 column 33"},
+      {"string", HEAD + "\"loop_durations_ms\": {\"idle\": \"5\"}}",
+       "invalid type: string, expected u64 at line 4 column 33"},
       {"boolean", HEAD + "\"loop_durations_ms\": {\"idle\": true}}",
        "invalid type: boolean `true`, expected u64 at line 4 column 34"},
       {"action duration negative", HEAD + "\"custom_actions\": [{\"duration_ms\": -5}]}",
        "invalid type: integer `-5`, expected u64 at line 4 column 37"},
       {"number before a line break", HEAD + "\"loop_durations_ms\": {\"idle\":\n-5\n}}",
        "invalid type: integer `-5`, expected u64 at line 5 column 2"},
-      {"number where the text ends", "{\"schema_version\": 5", "invalid type: integer `5`, expected a string at line 1 column 20"},
+      {"number where the text ends", "{\"schema_version\": 5",
+       "invalid type: integer `5`, expected a string at line 1 column 20"},
 
       // Containers of the wrong kind.
       {"top-level array", "[]", "invalid type: array, expected an object at line 1 column 1"},
@@ -154,7 +161,8 @@ TEST(ReadManifest, NamesTheFirstFaultWithLineAndColumn) {
        "invalid type: array, expected a string at line 2 column 19"},
       {"action not an object", HEAD + "\"custom_actions\": [\"wave\"]}",
        "invalid type: string, expected an object at line 4 column 25"},
-      {"action is an array", HEAD + "\"custom_actions\": [[]]}", "invalid type: array, expected an object at line 4 column 20"},
+      {"action is an array", HEAD + "\"custom_actions\": [[]]}",
+       "invalid type: array, expected an object at line 4 column 20"},
       {"custom_actions not an array", HEAD + "\"custom_actions\": {}}",
        "invalid type: object, expected an array at line 4 column 19"},
       {"loop_durations_ms not an object", HEAD + "\"loop_durations_ms\": [1]}",
@@ -167,9 +175,12 @@ TEST(ReadManifest, NamesTheFirstFaultWithLineAndColumn) {
        "unexpected byte-order mark at line 1 column 1"},
       {"byte-order mark after a space", " \xEF\xBB\xBF{}",
        "syntax error while parsing value - invalid literal at line 1 column 2"},
-      {"empty text", "", "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 column 1"},
+      {"empty text", "",
+       "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 column "
+       "1"},
       {"only white space", " \n",
-       "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 2 column 1"},
+       "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 2 column "
+       "1"},
       {"trailing garbage", "{\"schema_version\": \"1.0\", \"package_name\": \"a\"} x",
        "syntax error while parsing value - invalid literal; expected end of input at line 1 column 48"},
       {"second object", "{\"schema_version\": \"1.0\", \"package_name\": \"a\"}\n{}",
@@ -178,7 +189,8 @@ TEST(ReadManifest, NamesTheFirstFaultWithLineAndColumn) {
        "unexpected NUL byte after the object at line 1 column 47"},
       {"NUL byte after white space, then garbage", "{\"schema_version\": \"1.0\", \"package_name\": \"a\"}\n\0x"s,
        "unexpected NUL byte after the object at line 2 column 1"},
-      {"object not closed", HEAD, "syntax error while parsing object key - unexpected end of input; expected string literal at line 4 column 1"},
+      {"object not closed", HEAD,
+       "syntax error while parsing object key - unexpected end of input; expected string literal at line 4 column 1"},
 
       // Only space, tab, LF and CR separate tokens.
       {"no-break space between tokens", "{\"schema_version\":\xC2\xA0\"1.0\"}",
@@ -189,18 +201,23 @@ TEST(ReadManifest, NamesTheFirstFaultWithLineAndColumn) {
        "syntax error while parsing object key - invalid literal; expected string literal at line 1 column 2"},
 
       // Strings; the description never repeats the bytes it choked on.
-      {"invalid UTF-8 in a value", HEAD + "\"display_name\": \"a\xFF" "b\"}",
+      {"invalid UTF-8 in a value",
+       HEAD + "\"display_name\": \"a\xFF"
+              "b\"}",
        "syntax error while parsing value - invalid string: ill-formed UTF-8 byte at line 4 column 19"},
       {"truncated UTF-8 sequence in an ignored key", HEAD + "\"\xC3(\": 1}",
-       "syntax error while parsing object key - invalid string: ill-formed UTF-8 byte; expected string literal at line 4 column 3"},
+       "syntax error while parsing object key - invalid string: ill-formed UTF-8 byte; expected string literal at line "
+       "4 column 3"},
       {"surrogate encoded as UTF-8", HEAD + "\"display_name\": \"\xED\xA0\x80\"}",
        "syntax error while parsing value - invalid string: ill-formed UTF-8 byte at line 4 column 19"},
       {"lone surrogate escape", HEAD + "\"display_name\": \"\\ud800\"}",
-       "syntax error while parsing value - invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF at line 4 column 24"},
+       "syntax error while parsing value - invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF "
+       "at line 4 column 24"},
       {"bad escape", HEAD + "\"display_name\": \"\\x\"}",
        "syntax error while parsing value - invalid string: forbidden character after backslash at line 4 column 19"},
       {"raw control character", HEAD + "\"display_name\": \"a\tb\"}",
-       "syntax error while parsing value - invalid string: control character U+0009 (HT) must be escaped to \\u0009 or \\t at line 4 column 19"},
+       "syntax error while parsing value - invalid string: control character U+0009 (HT) must be escaped to \\u0009 or "
+       "\\t at line 4 column 19"},
       {"malformed ignored value", HEAD + "\"extra\": [1, 2,]}",
        "syntax error while parsing value - unexpected ']'; expected '[', '{', or a literal at line 4 column 16"},
 
@@ -231,9 +248,10 @@ TEST(ReadManifest, SkipsDeeplyNestedIgnoredValues) {
   const std::string in_manifest = "{\"x\": " + deep + ", \"schema_version\": \"1.0\", \"package_name\": \"pelu\"}";
   EXPECT_EQ(render(read_manifest(in_manifest)), render(minimal()));
 
-  const std::string in_action = "{\"schema_version\": \"1.0\", \"package_name\": \"pelu\", \"custom_actions\": [{\"x\": " +
-                                deep + ", \"id\": \"a\", \"display_name\": \"b\", \"playback\": \"loop\"," +
-                                " \"duration_ms\": 300, \"sprite_path\": \"c\"}]}";
+  const std::string in_action =
+      "{\"schema_version\": \"1.0\", \"package_name\": \"pelu\", \"custom_actions\": [{\"x\": " + deep +
+      ", \"id\": \"a\", \"display_name\": \"b\", \"playback\": \"loop\"," +
+      " \"duration_ms\": 300, \"sprite_path\": \"c\"}]}";
   EXPECT_EQ(render(read_manifest(in_action)), render(manifest("1.0", "pelu", "", {}, {{"a", "b", "loop", 300, "c"}})));
 
   const std::string unclosed = "{\"x\": " + std::string(100'000, '[');

@@ -44,8 +44,7 @@ Headers find_headers(const std::string& archive, std::string_view name) {
   for (std::uint16_t i = 0; i < count; ++i) {
     check(get_u32(archive, at) == 0x02014b50, "bad central directory record");
     const std::uint16_t name_length = get_u16(archive, at + 28);
-    const std::size_t record_length =
-        46 + name_length + get_u16(archive, at + 30) + get_u16(archive, at + 32);
+    const std::size_t record_length = 46 + name_length + get_u16(archive, at + 30) + get_u16(archive, at + 32);
     if (std::string_view(archive).substr(at + 46, name_length) == name) return {get_u32(archive, at + 42), at};
     at += record_length;
   }

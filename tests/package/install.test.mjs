@@ -8,7 +8,15 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, readlinkSync, statSyn
 import { join } from 'node:path';
 import { test } from 'node:test';
 import {
-  keyboard, makeHome, removeHome, requiredEnv, settledGeometry, sleep, startDesktop, waitFor, waitForWindow,
+  keyboard,
+  makeHome,
+  removeHome,
+  requiredEnv,
+  settledGeometry,
+  sleep,
+  startDesktop,
+  waitFor,
+  waitForWindow,
 } from '../e2e/lib/index.mjs';
 
 const PACKAGE = 'pelu-pet-player';
@@ -19,11 +27,14 @@ const PROFILE = '.local/share/com.pelu.PetPlayer/';
 function asRoot(args) {
   const command = process.getuid() === 0 ? args : ['sudo', '-n', ...args];
   const result = spawnSync(command[0], command.slice(1), {
-    encoding: 'utf8', env: { ...process.env, DEBIAN_FRONTEND: 'noninteractive' },
+    encoding: 'utf8',
+    env: { ...process.env, DEBIAN_FRONTEND: 'noninteractive' },
   });
   if (result.status !== 0) {
-    throw new Error(`${command.join(' ')} failed (${result.error?.message ?? result.status ?? result.signal}):\n`
-      + `${result.stdout}${result.stderr}`);
+    throw new Error(
+      `${command.join(' ')} failed (${result.error?.message ?? result.status ?? result.signal}):\n` +
+        `${result.stdout}${result.stderr}`,
+    );
   }
 }
 
@@ -33,15 +44,20 @@ const installed = () =>
 
 // The entry's Exec command, without field codes (it has no quoting to undo).
 function execOf(entry) {
-  const exec = readFileSync(entry, 'utf8').split('\n').find((line) => line.startsWith('Exec='));
+  const exec = readFileSync(entry, 'utf8')
+    .split('\n')
+    .find((line) => line.startsWith('Exec='));
   assert.ok(exec, `${entry} has no Exec key`);
-  return exec.slice('Exec='.length).split(' ').filter((word) => word && !/^%[fFuUik]$/.test(word));
+  return exec
+    .slice('Exec='.length)
+    .split(' ')
+    .filter((word) => word && !/^%[fFuUik]$/.test(word));
 }
 
 function filesUnder(dir, prefix = '') {
-  return readdirSync(dir, { withFileTypes: true }).flatMap((entry) => (entry.isDirectory()
-    ? filesUnder(join(dir, entry.name), `${prefix}${entry.name}/`)
-    : [`${prefix}${entry.name}`]));
+  return readdirSync(dir, { withFileTypes: true }).flatMap((entry) =>
+    entry.isDirectory() ? filesUnder(join(dir, entry.name), `${prefix}${entry.name}/`) : [`${prefix}${entry.name}`],
+  );
 }
 
 // A start from the menu: a fresh HOME with the XDG directories at their defaults, the usual PATH.
@@ -52,44 +68,61 @@ function menuEnvironment(desktop, home) {
 }
 
 test('the package installs, its player and checker work, and removing it leaves nothing behind', async (t) => {
-  assert.equal(installed(), false,
-    `${PACKAGE} is installed already; remove it (apt-get purge ${PACKAGE}) so that this test installs its own build`);
+  assert.equal(
+    installed(),
+    false,
+    `${PACKAGE} is installed already; remove it (apt-get purge ${PACKAGE}) so that this test installs its own build`,
+  );
   apt('install', '--no-install-recommends', requiredEnv('PELU_DEB'));
   let files = [];
   const home = makeHome();
   try {
-    files = execFileSync('dpkg', ['-L', PACKAGE], { encoding: 'utf8' }).split('\n')
+    files = execFileSync('dpkg', ['-L', PACKAGE], { encoding: 'utf8' })
+      .split('\n')
       .filter((path) => path && statSync(path).isFile());
-    assert.ok(files.includes('/usr/bin/pelu-pet-player') && files.includes('/usr/bin/pelupack-check'), files.join('\n'));
+    assert.ok(
+      files.includes('/usr/bin/pelu-pet-player') && files.includes('/usr/bin/pelupack-check'),
+      files.join('\n'),
+    );
 
-    await t.test('the player starts from its desktop entry, shows its first-run panel and quits on Alt+F4', async () => {
-      const desktop = await startDesktop({ compositor: true });
-      try {
-        const [command, ...args] = execOf(DESKTOP_ENTRY);
-        const player = spawn(command, args, { env: menuEnvironment(desktop, home), stdio: ['ignore', 'ignore', 'pipe'] });
-        let stderr = '';
-        player.stderr.on('data', (data) => { stderr += data; });
-        const exited = new Promise((resolve) => player.on('exit', (code, signal) => resolve(code ?? signal)));
-        const id = await waitForWindow(desktop.env, { name: '^Pelu Pet Player$', pid: player.pid });
-        assert.equal(readlinkSync(`/proc/${player.pid}/exe`), '/usr/bin/pelu-pet-player');
-        await waitFor('the first-run panel, 260 x 420', async () => {
-          const { width, height } = await settledGeometry(desktop.env, id);
-          return width === 260 && height === 420;
-        });
-        const artifacts = requiredEnv('PELU_E2E_ARTIFACTS');
-        mkdirSync(artifacts, { recursive: true });
-        await sleep(1000);  // for the picture only: the page's paint a moment after the resize
-        await desktop.screenshot(join(artifacts, 'installed-first-run.png'));
-        await waitFor('the panel to have the focus', () =>
-          Number(execFileSync('xdotool', ['getactivewindow'], { env: desktop.env, encoding: 'utf8' })) === id);
-        await keyboard.press(desktop.env, 'alt+F4');
-        assert.equal(await exited, 0, `exit status; stderr: ${stderr}`);
-      } finally {
-        await desktop.stop();
-      }
-      const stray = filesUnder(home).filter((path) => !path.startsWith(PROFILE));
-      assert.deepEqual(stray, [], `files in HOME besides the profile ${PROFILE}`);
-    });
+    await t.test(
+      'the player starts from its desktop entry, shows its first-run panel and quits on Alt+F4',
+      async () => {
+        const desktop = await startDesktop({ compositor: true });
+        try {
+          const [command, ...args] = execOf(DESKTOP_ENTRY);
+          const player = spawn(command, args, {
+            env: menuEnvironment(desktop, home),
+            stdio: ['ignore', 'ignore', 'pipe'],
+          });
+          let stderr = '';
+          player.stderr.on('data', (data) => {
+            stderr += data;
+          });
+          const exited = new Promise((resolve) => player.on('exit', (code, signal) => resolve(code ?? signal)));
+          const id = await waitForWindow(desktop.env, { name: '^Pelu Pet Player$', pid: player.pid });
+          assert.equal(readlinkSync(`/proc/${player.pid}/exe`), '/usr/bin/pelu-pet-player');
+          await waitFor('the first-run panel, 260 x 420', async () => {
+            const { width, height } = await settledGeometry(desktop.env, id);
+            return width === 260 && height === 420;
+          });
+          const artifacts = requiredEnv('PELU_E2E_ARTIFACTS');
+          mkdirSync(artifacts, { recursive: true });
+          await sleep(1000); // for the picture only: the page's paint a moment after the resize
+          await desktop.screenshot(join(artifacts, 'installed-first-run.png'));
+          await waitFor(
+            'the panel to have the focus',
+            () => Number(execFileSync('xdotool', ['getactivewindow'], { env: desktop.env, encoding: 'utf8' })) === id,
+          );
+          await keyboard.press(desktop.env, 'alt+F4');
+          assert.equal(await exited, 0, `exit status; stderr: ${stderr}`);
+        } finally {
+          await desktop.stop();
+        }
+        const stray = filesUnder(home).filter((path) => !path.startsWith(PROFILE));
+        assert.deepEqual(stray, [], `files in HOME besides the profile ${PROFILE}`);
+      },
+    );
 
     await t.test('the checker answers for the sample pack, in both modes, and tells its version', () => {
       const pack = requiredEnv('PELU_SAMPLE_PACK');
@@ -108,5 +141,9 @@ test('the package installs, its player and checker work, and removing it leaves 
     apt('purge', PACKAGE);
   }
   assert.equal(installed(), false);
-  assert.deepEqual(files.filter((path) => existsSync(path)), [], 'files of the package still there');
+  assert.deepEqual(
+    files.filter((path) => existsSync(path)),
+    [],
+    'files of the package still there',
+  );
 });

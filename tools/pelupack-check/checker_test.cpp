@@ -192,7 +192,7 @@ TEST(PackChecker, PreviewWritesTheFormItsNameAsksFor) {
     const char* name;
     std::vector<std::string> args;
     int status;
-    std::string err;      // "usage" as above
+    std::string err;           // "usage" as above
     std::string written = "";  // the file expected, and the bytes it starts with
     std::string magic = "";
   };

@@ -118,18 +118,12 @@ void find_wasted_bytes(std::string_view png, const SheetImage& image, std::strin
 
 std::string_view kind_name(FindingKind kind) {
   switch (kind) {
-    case FindingKind::undecodable:
-      return "undecodable";
-    case FindingKind::empty_frame:
-      return "empty_frame";
-    case FindingKind::cut_off:
-      return "cut_off";
-    case FindingKind::jitter:
-      return "jitter";
-    case FindingKind::sixteen_bit:
-      return "sixteen_bit";
-    case FindingKind::unseen_bytes:
-      return "unseen_bytes";
+    case FindingKind::undecodable: return "undecodable";
+    case FindingKind::empty_frame: return "empty_frame";
+    case FindingKind::cut_off: return "cut_off";
+    case FindingKind::jitter: return "jitter";
+    case FindingKind::sixteen_bit: return "sixteen_bit";
+    case FindingKind::unseen_bytes: return "unseen_bytes";
   }
   return "";
 }

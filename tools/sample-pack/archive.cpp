@@ -28,7 +28,8 @@ std::expected<void, std::string> write_archive(const std::string& path, const st
     for (const ArchiveEntry& entry : entries) {
         // The data outlives the archive handle, so libzip may read it in place at close.
         zip_source_t* source = zip_source_buffer(archive, entry.data.data(), entry.data.size(), 0);
-        const zip_int64_t index = source == nullptr ? -1 : zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index =
+            source == nullptr ? -1 : zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             if (source != nullptr) zip_source_free(source);
             std::string message = path + ": " + entry.name + ": " + zip_message(archive);
@@ -36,7 +37,8 @@ std::expected<void, std::string> write_archive(const std::string& path, const st
             return std::unexpected(message);
         }
         const auto i = static_cast<zip_uint64_t>(index);
-        const bool set = zip_set_file_compression(archive, i, entry.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, entry.deflate ? 9 : 0) == 0 &&
+        const bool set = zip_set_file_compression(archive, i, entry.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
+                                                  entry.deflate ? 9 : 0) == 0 &&
                          zip_file_set_dostime(archive, i, DOS_TIME, DOS_DATE, 0) == 0 &&
                          zip_file_set_external_attributes(archive, i, 0, ZIP_OPSYS_UNIX, UNIX_MODE_0644) == 0;
         if (!set) {

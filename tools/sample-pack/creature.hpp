@@ -8,7 +8,7 @@ namespace pelu::sample {
 
 // How much of the character a drawing size can carry: tiny icons drop the small parts.
 struct Detail {
-    double outline = 5.5;      // outline width in cell units
+    double outline = 5.5;  // outline width in cell units
     double eye_scale = 1.0;
     bool belly = true;
     bool cheeks = true;

@@ -33,7 +33,8 @@ struct Cell {
     std::uint32_t at(int x, int y) const {
         const int left = static_cast<int>(frame % SHEET_COLUMNS) * CELL_PX;
         const int top = static_cast<int>(frame / SHEET_COLUMNS) * CELL_PX;
-        const unsigned char* row = cairo_image_surface_get_data(sheet) + (top + y) * cairo_image_surface_get_stride(sheet);
+        const unsigned char* row =
+            cairo_image_surface_get_data(sheet) + (top + y) * cairo_image_surface_get_stride(sheet);
         std::uint32_t pixel;
         std::memcpy(&pixel, row + (left + x) * 4, sizeof pixel);
         return pixel;
@@ -83,7 +84,8 @@ TEST(SampleSheets, EveryFrameDiffersFromTheOneBefore) {
         }
         // A loop that repeated its first frame at the end would stutter at every pass.
         if (sheet.loops) {
-            EXPECT_FALSE(same_pixels({surface.get(), FRAMES_PER_SHEET - 1}, {surface.get(), 0})) << sheet.name << " wrap";
+            EXPECT_FALSE(same_pixels({surface.get(), FRAMES_PER_SHEET - 1}, {surface.get(), 0}))
+                << sheet.name << " wrap";
         }
     }
 }
@@ -105,7 +107,8 @@ struct PngHeader {
 
 PngHeader read_header(const Bytes& png) {
     auto be32 = [&](std::size_t at) {
-        return std::uint32_t{png[at]} << 24 | std::uint32_t{png[at + 1]} << 16 | std::uint32_t{png[at + 2]} << 8 | png[at + 3];
+        return std::uint32_t{png[at]} << 24 | std::uint32_t{png[at + 1]} << 16 | std::uint32_t{png[at + 2]} << 8 |
+               png[at + 3];
     };
     return {be32(16), be32(20), png[24], png[25]};
 }
@@ -119,7 +122,8 @@ TEST(SamplePngs, AreEightBitRgbaOfTheirSize) {
     };
     std::vector<Case> cases;
     cases.push_back({"idle sheet", render_sheet(idle_frames()), SHEET_PX});
-    for (int size : ICON_SIZES) cases.push_back({std::to_string(size) + " px icon", render_icon(size), static_cast<std::uint32_t>(size)});
+    for (int size : ICON_SIZES)
+        cases.push_back({std::to_string(size) + " px icon", render_icon(size), static_cast<std::uint32_t>(size)});
     for (const Case& c : cases) {
         ASSERT_TRUE(c.png.has_value()) << c.name << ": " << c.png.error();
         ASSERT_GE(c.png->size(), 26u) << c.name;

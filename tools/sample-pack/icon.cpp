@@ -10,12 +10,22 @@ namespace {
 
 Detail detail_for(int size) {
     if (size <= 16) {
-        return {.eye_scale = 1.35, .belly = false, .cheeks = false, .mouth = false,
-                .sprout = false, .paws = false, .highlights = false};
+        return {.eye_scale = 1.35,
+                .belly = false,
+                .cheeks = false,
+                .mouth = false,
+                .sprout = false,
+                .paws = false,
+                .highlights = false};
     }
     if (size <= 24) {
-        return {.eye_scale = 1.3, .belly = false, .cheeks = false, .mouth = true,
-                .sprout = true, .paws = false, .highlights = false};
+        return {.eye_scale = 1.3,
+                .belly = false,
+                .cheeks = false,
+                .mouth = true,
+                .sprout = true,
+                .paws = false,
+                .highlights = false};
     }
     return Detail{};
 }

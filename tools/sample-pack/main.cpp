@@ -33,7 +33,8 @@ std::expected<std::vector<ArchiveEntry>, std::string> pack_entries() {
         if (auto added = add_sheet(sheet.entry, sheet.frames()); !added) return std::unexpected(added.error());
     }
     for (const SampleAction& action : actions) {
-        if (auto added = add_sheet(action_entry(action), action.frames()); !added) return std::unexpected(added.error());
+        if (auto added = add_sheet(action_entry(action), action.frames()); !added)
+            return std::unexpected(added.error());
     }
     return entries;
 }

@@ -24,19 +24,19 @@ struct Zee {
 };
 
 struct Pose {
-    double x = 0;        // body offset from its resting place
+    double x = 0;  // body offset from its resting place
     double y = 0;
-    double squash = 0;   // > 0 wider and flatter, < 0 taller and thinner
-    double tilt = 0;     // radians, clockwise, about the pivot
+    double squash = 0;  // > 0 wider and flatter, < 0 taller and thinner
+    double tilt = 0;    // radians, clockwise, about the pivot
     Pivot pivot = Pivot::feet;
-    double face_x = 0;   // turns the face towards where the character looks
-    double look_x = 0;   // gaze: moves the shine within the eyes
+    double face_x = 0;  // turns the face towards where the character looks
+    double look_x = 0;  // gaze: moves the shine within the eyes
     double look_y = 0;
     Eyes eyes = Eyes::open;
     Mouth mouth = Mouth::smile;
-    double left_paw = 0;   // radians from hanging down; > 0 swings the paw outwards and up
+    double left_paw = 0;  // radians from hanging down; > 0 swings the paw outwards and up
     double right_paw = 0;
-    double sprout = 0;     // lean of the leaf on the head, radians, clockwise
+    double sprout = 0;  // lean of the leaf on the head, radians, clockwise
     Foot left_foot;
     Foot right_foot;
     std::vector<Zee> zees;

@@ -9,7 +9,8 @@ Surface draw_sheet(const Frames& frames) {
     cairo_t* cr = cairo_create(surface.get());
     for (std::size_t i = 0; i < frames.size(); ++i) {
         cairo_save(cr);
-        cairo_translate(cr, static_cast<double>(i % SHEET_COLUMNS) * CELL_PX, static_cast<double>(i / SHEET_COLUMNS) * CELL_PX);
+        cairo_translate(cr, static_cast<double>(i % SHEET_COLUMNS) * CELL_PX,
+                        static_cast<double>(i / SHEET_COLUMNS) * CELL_PX);
         cairo_rectangle(cr, 0, 0, CELL_PX, CELL_PX);
         cairo_clip(cr);
         draw_creature(cr, frames[i], Detail{});

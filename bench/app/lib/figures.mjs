@@ -9,7 +9,8 @@ export function spread(values) {
 }
 
 const digits = (value) => (Math.abs(value) >= 100 ? 0 : Math.abs(value) >= 10 ? 1 : 2);
-export const number = (value, places = digits(value)) => (value === undefined || value === null ? '—' : value.toFixed(places));
+export const number = (value, places = digits(value)) =>
+  value === undefined || value === null ? '—' : value.toFixed(places);
 
 // "4.91 (4.40–5.80)"; a single run prints its value alone.
 export function spreadText(s, places) {
@@ -26,5 +27,12 @@ export function ratioText(value, anchor) {
 // Columns of text, padded to their widest cell.
 export function table(rows) {
   const widths = rows[0].map((_, i) => Math.max(...rows.map((row) => String(row[i]).length)));
-  return rows.map((row) => row.map((cell, i) => String(cell).padEnd(widths[i])).join('  ').trimEnd()).join('\n');
+  return rows
+    .map((row) =>
+      row
+        .map((cell, i) => String(cell).padEnd(widths[i]))
+        .join('  ')
+        .trimEnd(),
+    )
+    .join('\n');
 }

@@ -9,7 +9,14 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import {
-  killProcesses, launchApp, launchStillPet, processesWithEnv, seedLocalStorage, sleep, waitFor, waitForWindow,
+  killProcesses,
+  launchApp,
+  launchStillPet,
+  processesWithEnv,
+  seedLocalStorage,
+  sleep,
+  waitFor,
+  waitForWindow,
 } from '../../../tests/e2e/lib/index.mjs';
 
 const execFileP = promisify(execFile);
@@ -79,14 +86,20 @@ export async function panelLayout({ desktop, automation, home, pack, selectors }
     ? await launchStillPet({ desktop, binary: automation, home, pack })
     : await launchApp({ desktop, binary: automation, home });
   try {
-    if (pack) await app.run("document.querySelector('.stage').dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }))");
+    if (pack)
+      await app.run(
+        "document.querySelector('.stage').dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }))",
+      );
     await waitFor('the open panel', () => app.run("return document.querySelector('.panel') !== null"));
     await sleep(500);
     const points = {};
     for (const [name, selector] of Object.entries(selectors)) {
-      points[name] = await app.run(`
+      points[name] = await app.run(
+        `
         const { left, top, width, height } = document.querySelector(arguments[0]).getBoundingClientRect();
-        return { x: Math.round(left + width / 2), y: Math.round(top + height / 2) };`, [selector]);
+        return { x: Math.round(left + width / 2), y: Math.round(top + height / 2) };`,
+        [selector],
+      );
     }
     return points;
   } finally {
@@ -101,8 +114,9 @@ export class Probes {
 
   // { updates, seconds }: the window's updates on screen during `seconds`.
   async frames(desktop, windowId, seconds) {
-    const { stdout } = await execFileP(join(this.bin, 'pelu-bench-frames'), [String(windowId), String(seconds)],
-      { env: desktop.env });
+    const { stdout } = await execFileP(join(this.bin, 'pelu-bench-frames'), [String(windowId), String(seconds)], {
+      env: desktop.env,
+    });
     return JSON.parse(stdout);
   }
 
@@ -120,5 +134,9 @@ export class Probes {
 
 // The watch arguments that wait for a look of the screen.
 export const looks = ({ colours, tolerance = 10, minPixels = 150 }) => [
-  ...colours.flatMap((c) => ['--colour', c]), '--tolerance', String(tolerance), '--min-pixels', String(minPixels),
+  ...colours.flatMap((c) => ['--colour', c]),
+  '--tolerance',
+  String(tolerance),
+  '--min-pixels',
+  String(minPixels),
 ];

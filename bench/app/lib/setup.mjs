@@ -9,8 +9,13 @@ export const SOURCE = resolve(dirname(fileURLToPath(import.meta.url)), '../../..
 
 // No wandering, no sleep, no triggers: the pet changes only when the benchmark makes it.
 export const STILL_SETTINGS = {
-  wander: false, wanderSpeedPercent: 10, sleeping: false, sleepAfterMinutes: 1,
-  useWalking: true, useDragging: true, actionTriggers: {},
+  wander: false,
+  wanderSpeedPercent: 10,
+  sleeping: false,
+  sleepAfterMinutes: 1,
+  useWalking: true,
+  useDragging: true,
+  actionTriggers: {},
 };
 
 // The sample creature's dark green outline, and the panel's background over the grey desktop.
@@ -41,7 +46,8 @@ export function buildPaths(buildDir) {
 export function preparePacks(paths, { generated = true } = {}) {
   mkdirSync(paths.work, { recursive: true });
   const idle = join(paths.work, 'sample-idle.png');
-  if (!existsSync(idle)) writeFileSync(idle, execFileSync('unzip', ['-p', paths.sample, 'sprites/idle.png'], { maxBuffer: 1 << 26 }));
+  if (!existsSync(idle))
+    writeFileSync(idle, execFileSync('unzip', ['-p', paths.sample, 'sprites/idle.png'], { maxBuffer: 1 << 26 }));
   const manifest = JSON.parse(execFileSync('unzip', ['-p', paths.sample, 'manifest.json'], { encoding: 'utf8' }));
   const packs = {
     sample: {
@@ -58,7 +64,12 @@ export function preparePacks(paths, { generated = true } = {}) {
     execFileSync(paths.makePacks, [paths.work], { stdio: 'inherit' });
   }
   for (const [name, pack] of Object.entries(JSON.parse(readFileSync(described, 'utf8')))) {
-    const sheet = (s) => ({ ...s, file: s.file, cycleMs: s.cycle_ms, look: { colours: [s.colour], tolerance: 10, minPixels: 150 } });
+    const sheet = (s) => ({
+      ...s,
+      file: s.file,
+      cycleMs: s.cycle_ms,
+      look: { colours: [s.colour], tolerance: 10, minPixels: 150 },
+    });
     const sheets = pack.sheets.map(sheet);
     packs[name] = {
       name,

@@ -84,8 +84,8 @@ Bytes scanlines(std::uint32_t marker, unsigned levels, std::uint64_t seed) {
   for (int y = 0; y < EDGE; ++y) {
     raw.push_back(0);
     for (int x = 0; x < EDGE; ++x) {
-      const bool marked = x % CELL >= mark_from && x % CELL < mark_from + MARK && y % CELL >= mark_from &&
-                          y % CELL < mark_from + MARK;
+      const bool marked =
+          x % CELL >= mark_from && x % CELL < mark_from + MARK && y % CELL >= mark_from && y % CELL < mark_from + MARK;
       if (marked) {
         raw.insert(raw.end(), {static_cast<unsigned char>(marker >> 16), static_cast<unsigned char>(marker >> 8),
                                static_cast<unsigned char>(marker), 255});
@@ -142,8 +142,8 @@ std::string manifest(const std::vector<Sheet>& sheets, const char* name) {
   for (std::size_t i = 4; i < sheets.size(); ++i) {
     const Sheet& s = sheets[i];
     json += std::string(i > 4 ? "," : "") + R"({"id":")" + s.name + R"(","display_name":"動作 )" +
-            std::to_string(i - 3) + R"(","playback":")" + (s.loop ? "loop" : "one-shot") +
-            R"(","duration_ms":)" + std::to_string(s.cycle_ms) + R"(,"sprite_path":")" + s.entry + R"("})";
+            std::to_string(i - 3) + R"(","playback":")" + (s.loop ? "loop" : "one-shot") + R"(","duration_ms":)" +
+            std::to_string(s.cycle_ms) + R"(,"sprite_path":")" + s.entry + R"("})";
   }
   return json + "]}";
 }
@@ -175,14 +175,14 @@ std::string hex(std::uint32_t colour) {
 
 std::string describe(const fs::path& dir, const char* name, const std::vector<Sheet>& sheets) {
   const fs::path archive = dir / (std::string(name) + ".pelupack.zip");
-  std::string json = "\"" + std::string(name) + "\":{\"path\":\"" + archive.string() + "\",\"bytes\":" +
-                     std::to_string(fs::file_size(archive)) + ",\"sheets\":[";
+  std::string json = "\"" + std::string(name) + "\":{\"path\":\"" + archive.string() +
+                     "\",\"bytes\":" + std::to_string(fs::file_size(archive)) + ",\"sheets\":[";
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     const Sheet& s = sheets[i];
     json += std::string(i ? "," : "") + "{\"name\":\"" + s.name + "\",\"kind\":\"" + (i < 4 ? "state" : "action") +
-            "\",\"file\":\"" + (dir / name / (s.name + ".png")).string() + "\",\"bytes\":" +
-            std::to_string(s.data.size()) + ",\"colour\":\"" + hex(s.colour) + "\",\"cycle_ms\":" +
-            std::to_string(s.cycle_ms) + ",\"loop\":" + (s.loop ? "true" : "false") + "}";
+            "\",\"file\":\"" + (dir / name / (s.name + ".png")).string() +
+            "\",\"bytes\":" + std::to_string(s.data.size()) + ",\"colour\":\"" + hex(s.colour) +
+            "\",\"cycle_ms\":" + std::to_string(s.cycle_ms) + ",\"loop\":" + (s.loop ? "true" : "false") + "}";
   }
   return json + "]}";
 }
@@ -218,8 +218,8 @@ int main(int argc, char** argv) {
     const Bytes raw = scanlines(sheet.colour, state ? 256 : ACTION_LEVELS, static_cast<std::uint64_t>(i + 1));
     sheet.data = png(raw, 0, static_cast<std::uint64_t>(i + 1));
     big.push_back(sheet);
-    sheet.data = png(raw, state ? STATE_MAX_BYTES : ACTIONS_TOTAL_MAX_BYTES / ACTION_COUNT,
-                     static_cast<std::uint64_t>(i + 1));
+    sheet.data =
+        png(raw, state ? STATE_MAX_BYTES : ACTIONS_TOTAL_MAX_BYTES / ACTION_COUNT, static_cast<std::uint64_t>(i + 1));
     max.push_back(std::move(sheet));
   }
   if (!write_pack(dir, "big", big) || !write_pack(dir, "max", max)) {

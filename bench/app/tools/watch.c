@@ -43,14 +43,15 @@ static int on_error(Display *display, XErrorEvent *error) {
 }
 
 static void usage(const char *name) {
-  fprintf(stderr,
-          "usage: %s [--colour RRGGBB]... [--tolerance N] [--min-pixels N] [--absent] [--timeout MS]\n"
-          "          [--region X,Y,W,H] [--ping WINDOW] [--vanish WINDOW] [--linger MS]\n"
-          "          [--key KEYSYM | --click X,Y,BUTTON | --press-drag X,Y,DX,DY | --release | --exec PROGRAM ARGS...]\n"
-          "  a click starts the clock at the release for button 1 and at the press for other buttons;\n"
-          "  --press-drag moves by DX,DY in 8 steps over 320 ms and leaves the button down, --release\n"
-          "  lets it up; --exec must come last\n",
-          name);
+  fprintf(
+      stderr,
+      "usage: %s [--colour RRGGBB]... [--tolerance N] [--min-pixels N] [--absent] [--timeout MS]\n"
+      "          [--region X,Y,W,H] [--ping WINDOW] [--vanish WINDOW] [--linger MS]\n"
+      "          [--key KEYSYM | --click X,Y,BUTTON | --press-drag X,Y,DX,DY | --release | --exec PROGRAM ARGS...]\n"
+      "  a click starts the clock at the release for button 1 and at the press for other buttons;\n"
+      "  --press-drag moves by DX,DY in 8 steps over 320 ms and leaves the button down, --release\n"
+      "  lets it up; --exec must come last\n",
+      name);
   exit(2);
 }
 
@@ -255,8 +256,7 @@ static void drag_step(Display *display, const struct Options *o, double t0) {
 static double send_trigger(Display *display, const struct Options *o, pid_t *child) {
   double t0 = now_ms();
   switch (o->trigger) {
-    case NONE:
-      break;
+    case NONE: break;
     case KEY: {
       const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(o->key));
       t0 = now_ms();
@@ -361,11 +361,17 @@ int main(int argc, char **argv) {
   }
 
   printf("{\"ms\":");
-  if (shown_ms >= 0) printf("%.1f", shown_ms); else printf("null");
+  if (shown_ms >= 0)
+    printf("%.1f", shown_ms);
+  else
+    printf("null");
   printf(",\"pixels\":%ld", last_count);
   if (o.vanish) {
     printf(",\"vanish_ms\":");
-    if (vanish_ms >= 0) printf("%.1f", vanish_ms); else printf("null");
+    if (vanish_ms >= 0)
+      printf("%.1f", vanish_ms);
+    else
+      printf("null");
   }
   if (o.ping) printf(",\"longest_unanswered_ms\":%.1f,\"pings\":%ld", pinger_longest(&pinger), pinger.answered);
   if (child > 0) printf(",\"pid\":%d", (int)child);

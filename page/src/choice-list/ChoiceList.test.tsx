@@ -18,7 +18,9 @@ afterEach(() => {
 });
 
 function draw(value: number, onChange = vi.fn(), options = minutes) {
-  act(() => render(<ChoiceList value={value} options={options} ariaLabel="閒置多久後睡著" onChange={onChange} />, root));
+  act(() =>
+    render(<ChoiceList value={value} options={options} ariaLabel="閒置多久後睡著" onChange={onChange} />, root),
+  );
   return { button: root.querySelector("button")!, onChange };
 }
 
@@ -93,7 +95,9 @@ describe("ChoiceList", () => {
     document.body.append(second);
     const { button } = draw(1);
     act(() => render(<ChoiceList value={1} options={minutes} ariaLabel="b" onChange={() => {}} />, second));
-    expect(second.querySelector("button")!.getAttribute("aria-controls")).not.toBe(button.getAttribute("aria-controls"));
+    expect(second.querySelector("button")!.getAttribute("aria-controls")).not.toBe(
+      button.getAttribute("aria-controls"),
+    );
     act(() => render(null, second));
     second.remove();
   });

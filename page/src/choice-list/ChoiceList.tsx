@@ -46,7 +46,14 @@ function revealOption(list: HTMLElement, option: HTMLElement): void {
   else if (optionRect.bottom > viewBottom) list.scrollTop += optionRect.bottom - viewBottom;
 }
 
-export function ChoiceList<T>({ value, options, ariaLabel, disabled = false, className = "", onChange }: ChoiceListProps<T>) {
+export function ChoiceList<T>({
+  value,
+  options,
+  ariaLabel,
+  disabled = false,
+  className = "",
+  onChange,
+}: ChoiceListProps<T>) {
   const [id] = useState(nextControlId);
   const [state, setState] = useState<ChoiceListState>(INITIAL_CHOICE_LIST_STATE);
   const [placement, setPlacement] = useState<MenuPlacement | null>(null);

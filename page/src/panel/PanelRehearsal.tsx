@@ -17,7 +17,13 @@ type Phase = "waiting" | "laying" | "done";
 // ~230 ms. Laying the panel's contents out once, unseen and unpainted, soon after a pack first shows
 // fills that cache ahead, a few elements at a time; the panel then opens as fast as every later time.
 // Once is enough: the cache lasts as long as the page.
-export function PanelRehearsal({ controller, children }: { controller: PlayerController; children: ComponentChildren }) {
+export function PanelRehearsal({
+  controller,
+  children,
+}: {
+  controller: PlayerController;
+  children: ComponentChildren;
+}) {
   const [phase, setPhase] = useState<Phase>("waiting");
   const root = useRef<HTMLElement>(null);
   const shown = controller.pack !== null;

@@ -30,7 +30,9 @@ function SwitchRow({ controller, setting, title, note, missingSheetNote, hasShee
         type="checkbox"
         checked={hasSheet && controller.settings[setting]}
         disabled={!hasSheet}
-        onChange={(event) => controller.updateSettings({ [setting]: event.currentTarget.checked } as Partial<PlayerSettings>)}
+        onChange={(event) =>
+          controller.updateSettings({ [setting]: event.currentTarget.checked } as Partial<PlayerSettings>)
+        }
       />
     </label>
   );
@@ -123,7 +125,12 @@ export function SettingsForm({ controller, pack }: { controller: PlayerControlle
           missingSheetNote="沒有 dragging.png，抓起時使用 idle"
           hasSheet={pack.dragging !== null}
         />
-        <SwitchRow controller={controller} setting="paused" title="暫停活動" note="不漫步、不自動播放、不睡著，直到取消" />
+        <SwitchRow
+          controller={controller}
+          setting="paused"
+          title="暫停活動"
+          note="不漫步、不自動播放、不睡著，直到取消"
+        />
         <AutostartRow controller={controller} />
         {pack.custom_actions.length > 0 && (
           <div class="custom-action-settings">

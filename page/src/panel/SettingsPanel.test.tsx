@@ -90,19 +90,27 @@ describe("SettingsPanel", () => {
   it.each([
     { sheet: "sleeping", title: "閒置時播放 sleeping", setting: "sleeping", note: "這個角色包沒有 sleeping.png" },
     { sheet: "walking", title: "漫步時使用 walking", setting: "useWalking", note: "沒有 walking.png，漫步時使用 idle" },
-    { sheet: "dragging", title: "抓起時使用 dragging", setting: "useDragging", note: "沒有 dragging.png，抓起時使用 idle" },
-  ] as const)("a pack without $sheet dims its row, unchecked, and keeps the stored value", ({ sheet, title, setting, note }) => {
-    const controller = mount(packWith({ [sheet]: null }));
-    const row = rowTitled(title);
-    const box = row.querySelector("input")!;
-    expect(row.className).toBe("setting-row setting-disabled");
-    expect(row.querySelector("small")!.textContent).toBe(note);
-    expect(box.disabled).toBe(true);
-    expect(box.checked).toBe(false);
-    expect(controller.settings[setting]).toBe(true);
-    const sleepList = rowTitled("閒置多久後睡著").querySelector("button")!;
-    expect(sleepList.disabled).toBe(sheet === "sleeping");
-  });
+    {
+      sheet: "dragging",
+      title: "抓起時使用 dragging",
+      setting: "useDragging",
+      note: "沒有 dragging.png，抓起時使用 idle",
+    },
+  ] as const)(
+    "a pack without $sheet dims its row, unchecked, and keeps the stored value",
+    ({ sheet, title, setting, note }) => {
+      const controller = mount(packWith({ [sheet]: null }));
+      const row = rowTitled(title);
+      const box = row.querySelector("input")!;
+      expect(row.className).toBe("setting-row setting-disabled");
+      expect(row.querySelector("small")!.textContent).toBe(note);
+      expect(box.disabled).toBe(true);
+      expect(box.checked).toBe(false);
+      expect(controller.settings[setting]).toBe(true);
+      const sleepList = rowTitled("閒置多久後睡著").querySelector("button")!;
+      expect(sleepList.disabled).toBe(sheet === "sleeping");
+    },
+  );
 
   it("the sleep-after list is disabled while sleeping is off, the slider while wandering is off", () => {
     mount(packWith(), { sleeping: false, wander: false, wanderSpeedPercent: 40 });

@@ -89,7 +89,8 @@ export async function openPlayer(browser: Browser, config: FakeHostConfig, optio
         const host = (window as unknown as { __fakeHost: FakeHostApi }).__fakeHost;
         return host.calls.filter((call) => name === undefined || call.cmd === name);
       }, cmd),
-    hostWindow: () => page.evaluate(() => ({ ...(window as unknown as { __fakeHost: FakeHostApi }).__fakeHost.window })),
+    hostWindow: () =>
+      page.evaluate(() => ({ ...(window as unknown as { __fakeHost: FakeHostApi }).__fakeHost.window })),
     close: () => context.close(),
   };
 }

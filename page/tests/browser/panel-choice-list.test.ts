@@ -31,7 +31,9 @@ function countListeners(): void {
     };
     target.removeEventListener = (type: string, listener: any, options?: boolean | EventListenerOptions) => {
       const capture = captureOf(options);
-      const at = live.findIndex((l) => l.target === target && l.type === type && l.listener === listener && l.capture === capture);
+      const at = live.findIndex(
+        (l) => l.target === target && l.type === type && l.listener === listener && l.capture === capture,
+      );
       if (at >= 0) live.splice(at, 1);
       remove(type, listener, options);
     };
@@ -60,7 +62,13 @@ describe("choice lists in the panel", () => {
   test("every list opens inside the window, clear of its button, and follows a scroll of the panel and a resize", async () => {
     const player = await openPanel(browser, twoActions);
     const { page } = player;
-    const names = ["閒置多久後睡著", "動作 a 閒置多久後播放", "動作 a 隨機間隔播放", "動作 b 閒置多久後播放", "動作 b 隨機間隔播放"];
+    const names = [
+      "閒置多久後睡著",
+      "動作 a 閒置多久後播放",
+      "動作 a 隨機間隔播放",
+      "動作 b 閒置多久後播放",
+      "動作 b 隨機間隔播放",
+    ];
     for (const name of names) {
       const button = page.getByRole("combobox", { name, exact: true });
       await button.scrollIntoViewIfNeeded();
@@ -72,7 +80,9 @@ describe("choice lists in the panel", () => {
       }));
       const own = await button.evaluate((element) => element.getBoundingClientRect().toJSON());
       expect(list.parent && list.position === "fixed", name).toBe(true);
-      expect(list.left >= 8 && list.right <= 260 - 8 && list.top >= 8 && list.bottom <= 650 - 8, `${name} inside`).toBe(true);
+      expect(list.left >= 8 && list.right <= 260 - 8 && list.top >= 8 && list.bottom <= 650 - 8, `${name} inside`).toBe(
+        true,
+      );
       expect(list.bottom <= own.top || list.top >= own.bottom, `${name} clear of its button`).toBe(true);
       await page.keyboard.press("Escape");
     }

@@ -82,7 +82,12 @@ describe("settings panel", () => {
   });
 
   test("rows for missing sheets are dimmed and inert, and the stored switches come back with a full pack", async () => {
-    const bare = testPack({ sleeping: null, walking: null, dragging: null, custom_actions: [testAction("a", "loop", 1200)] });
+    const bare = testPack({
+      sleeping: null,
+      walking: null,
+      dragging: null,
+      custom_actions: [testAction("a", "loop", 1200)],
+    });
     const full = "/packs/full.pelupack.zip";
     const player = await openPanel(browser, bare, { packs: { [full]: loads(onePack) }, dialog: [{ value: full }] });
     const { page } = player;
@@ -159,44 +164,52 @@ describe("settings panel", () => {
     { name: "64 Chinese characters", text: "長".repeat(64) },
     { name: "64 letters without a space", text: "W".repeat(64) },
   ];
-  test.each(longNames)("a name of $name is cut with an ellipsis and every control of its row stays inside", async ({ text }) => {
-    const longAction = { ...testAction("a", "loop", 1200), display_name: text };
-    const player = await openPanel(browser, testPack({ display_name: text, custom_actions: [longAction] }));
-    const { page } = player;
-    const title = await page.locator(".panel-heading").evaluate((heading) => {
-      const h1 = heading.querySelector("h1")!;
-      const collapse = heading.querySelector(".icon-button")!;
-      return {
-        narrow: h1.getBoundingClientRect().width <= 190,
-        clear: h1.getBoundingClientRect().right <= collapse.getBoundingClientRect().left,
-        cut: h1.scrollWidth > h1.clientWidth,
-        overflow: getComputedStyle(h1).textOverflow,
-      };
-    });
-    expect(title).toEqual({ narrow: true, clear: true, cut: true, overflow: "ellipsis" });
+  test.each(longNames)(
+    "a name of $name is cut with an ellipsis and every control of its row stays inside",
+    async ({ text }) => {
+      const longAction = { ...testAction("a", "loop", 1200), display_name: text };
+      const player = await openPanel(browser, testPack({ display_name: text, custom_actions: [longAction] }));
+      const { page } = player;
+      const title = await page.locator(".panel-heading").evaluate((heading) => {
+        const h1 = heading.querySelector("h1")!;
+        const collapse = heading.querySelector(".icon-button")!;
+        return {
+          narrow: h1.getBoundingClientRect().width <= 190,
+          clear: h1.getBoundingClientRect().right <= collapse.getBoundingClientRect().left,
+          cut: h1.scrollWidth > h1.clientWidth,
+          overflow: getComputedStyle(h1).textOverflow,
+        };
+      });
+      expect(title).toEqual({ narrow: true, clear: true, cut: true, overflow: "ellipsis" });
 
-    const row = await actionRow(page, text).evaluate((row) => {
-      const name = row.querySelector("strong")!;
-      const play = row.querySelector(".action-play-button")!;
-      const panel = row.closest(".panel")!.getBoundingClientRect();
-      // Inside the panel's border and padding, which is inside the 260 px window.
-      const inner = { left: panel.left + 15, right: panel.right - 15 };
-      const outside = [...row.querySelectorAll("button, input")]
-        .map((control) => ({ control, box: control.getBoundingClientRect() }))
-        .filter(({ box }) => box.left < inner.left || box.right > inner.right || box.right > window.innerWidth)
-        .map(({ control, box }) => `${control.getAttribute("aria-label") ?? control.textContent} at ${box.left}–${box.right}`);
-      return {
-        cut: name.scrollWidth > name.clientWidth,
-        overflow: getComputedStyle(name).textOverflow,
-        clear: name.getBoundingClientRect().right <= play.getBoundingClientRect().left,
-        outside,
-      };
-    });
-    expect(row).toEqual({ cut: true, overflow: "ellipsis", clear: true, outside: [] });
-    const panel = await page.locator("section.panel").evaluate((element) => element.scrollWidth <= element.clientWidth);
-    expect(panel).toBe(true);
-    await player.close();
-  });
+      const row = await actionRow(page, text).evaluate((row) => {
+        const name = row.querySelector("strong")!;
+        const play = row.querySelector(".action-play-button")!;
+        const panel = row.closest(".panel")!.getBoundingClientRect();
+        // Inside the panel's border and padding, which is inside the 260 px window.
+        const inner = { left: panel.left + 15, right: panel.right - 15 };
+        const outside = [...row.querySelectorAll("button, input")]
+          .map((control) => ({ control, box: control.getBoundingClientRect() }))
+          .filter(({ box }) => box.left < inner.left || box.right > inner.right || box.right > window.innerWidth)
+          .map(
+            ({ control, box }) =>
+              `${control.getAttribute("aria-label") ?? control.textContent} at ${box.left}–${box.right}`,
+          );
+        return {
+          cut: name.scrollWidth > name.clientWidth,
+          overflow: getComputedStyle(name).textOverflow,
+          clear: name.getBoundingClientRect().right <= play.getBoundingClientRect().left,
+          outside,
+        };
+      });
+      expect(row).toEqual({ cut: true, overflow: "ellipsis", clear: true, outside: [] });
+      const panel = await page
+        .locator("section.panel")
+        .evaluate((element) => element.scrollWidth <= element.clientWidth);
+      expect(panel).toBe(true);
+      await player.close();
+    },
+  );
 
   test("without a pack the empty state's button opens the file dialog and loads the chosen pack", async () => {
     const chosen = "/packs/chosen.pelupack.zip";

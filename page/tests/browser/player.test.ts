@@ -19,7 +19,9 @@ afterAll(async () => {
 const withPack = (settings: object = { wander: false }, extra: Partial<FakeHostConfig> = {}): FakeHostConfig => ({
   storage: { [LAST_PACK]: "/p.zip", [SETTINGS]: JSON.stringify(settings) },
   packs: {
-    "/p.zip": loads(testPack({ custom_actions: [testAction("wave", "one-shot", 1000), testAction("spin", "loop", 2000)] })),
+    "/p.zip": loads(
+      testPack({ custom_actions: [testAction("wave", "one-shot", 1000), testAction("spin", "loop", 2000)] }),
+    ),
   },
   ...extra,
 });
@@ -37,8 +39,18 @@ const stage = (page: Page) => page.locator("section.stage");
 describe("importing", () => {
   const cases = [
     { name: "a pack that loads closes the panel", dialog: [{ value: "/chosen.zip" }], error: null, panel: 0 },
-    { name: "a pack that fails shows the loader's text", dialog: [{ value: "/broken.zip" }], error: "manifest.json 缺少欄位：display_name", panel: 1 },
-    { name: "a failing dialog shows its text", dialog: [{ error: "portal gone" }], error: "無法開啟檔案選擇器：portal gone", panel: 1 },
+    {
+      name: "a pack that fails shows the loader's text",
+      dialog: [{ value: "/broken.zip" }],
+      error: "manifest.json 缺少欄位：display_name",
+      panel: 1,
+    },
+    {
+      name: "a failing dialog shows its text",
+      dialog: [{ error: "portal gone" }],
+      error: "無法開啟檔案選擇器：portal gone",
+      panel: 1,
+    },
     { name: "cancelling changes nothing", dialog: [{ value: null }], error: null, panel: 1 },
   ];
   test.each(cases)("$name", async ({ dialog, error, panel }) => {
@@ -115,12 +127,14 @@ describe("handling the character", () => {
     await expect.poll(async () => (await player.calls("window.set_position")).length).toBe(1);
     await stage(page).click({ button: "right" });
     await expect.poll(() => page.locator("section.panel").count()).toBe(0);
-    await expect.poll(async () => (await player.calls("window.set_size")).map((call) => call.args)).toEqual([
-      { width: 224, height: 224 },
-      { width: 224, height: 224 },
-      { width: 260, height: 650 },
-      { width: 224, height: 224 },
-    ]);
+    await expect
+      .poll(async () => (await player.calls("window.set_size")).map((call) => call.args))
+      .toEqual([
+        { width: 224, height: 224 },
+        { width: 224, height: 224 },
+        { width: 260, height: 650 },
+        { width: 224, height: 224 },
+      ]);
     expect((await player.calls("window.set_position")).map((call) => call.args)).toEqual([{ x: 848, y: 422 }]);
     await player.close();
   });
@@ -133,7 +147,9 @@ describe("life of its own", () => {
     const { page } = player;
     await page.clock.runFor(4500 + 500);
     expect(await spriteClass(page)).toBe("sprite sprite-walking");
-    expect(await page.locator(".sprite").evaluate((element) => (element as HTMLElement).style.transform)).toBe("scaleX(-1)");
+    expect(await page.locator(".sprite").evaluate((element) => (element as HTMLElement).style.transform)).toBe(
+      "scaleX(-1)",
+    );
     await page.clock.runFor(1500);
     await expect.poll(() => spriteClass(page)).toBe("sprite sprite-idle");
     const positions = (await player.calls("window.set_position")).map((call) => call.args);
@@ -168,7 +184,8 @@ describe("frames", () => {
       return getComputedStyle(element).backgroundPosition;
     }, time);
     const steps = position.split(" ").map((part) => parseFloat(part) / (100 / 3));
-    if (steps.some((step) => Math.abs(step - Math.round(step)) > 0.0001 || step < -0.0001 || step > 3.0001)) return position;
+    if (steps.some((step) => Math.abs(step - Math.round(step)) > 0.0001 || step < -0.0001 || step > 3.0001))
+      return position;
     const [column, row] = steps.map(Math.round);
     return row * 4 + column + 1;
   }
@@ -187,7 +204,8 @@ describe("frames", () => {
       [3000, cell(0, 0)],
       [3190, cell(1, 0)],
     ];
-    for (const [time, expected] of expectations) expect([time, await frameAt(player.page, time)]).toEqual([time, expected]);
+    for (const [time, expected] of expectations)
+      expect([time, await frameAt(player.page, time)]).toEqual([time, expected]);
     await player.close();
   });
 

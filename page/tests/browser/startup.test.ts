@@ -7,8 +7,7 @@ import { testPack } from "../support/test-pack";
 const LAST_PACK = "pelu-pet-player.last-pack-path";
 const SETTINGS = "pelu-pet-player.settings.v1";
 // The kind of text the JSON reader gives for a broken manifest.
-const LONG_REASON =
-  `manifest.json 格式錯誤：[json.exception.parse_error.101] parse error at line 3, column 17: syntax error while parsing object key - invalid literal; last read: '{ "schema_version": "1.0", x'; expected string literal`;
+const LONG_REASON = `manifest.json 格式錯誤：[json.exception.parse_error.101] parse error at line 3, column 17: syntax error while parsing object key - invalid literal; last read: '{ "schema_version": "1.0", x'; expected string literal`;
 let browser: Browser;
 
 beforeAll(async () => {
@@ -20,7 +19,11 @@ afterAll(async () => {
 
 describe("start-up", () => {
   test("without a stored path the panel opens on its empty state and the window is sized and placed", async () => {
-    const player = await openPlayer(browser, { window: { x: 1800, y: 900, scale: 1 } }, { viewport: { width: 260, height: 420 } });
+    const player = await openPlayer(
+      browser,
+      { window: { x: 1800, y: 900, scale: 1 } },
+      { viewport: { width: 260, height: 420 } },
+    );
     const { page } = player;
     await page.locator("section.panel").waitFor();
     expect(await page.locator("main").getAttribute("class")).toBe("player player-open");
@@ -83,12 +86,18 @@ describe("start-up", () => {
 
   test("a stored path that fails opens the panel with the host's message and keeps the path", async () => {
     const message = "找不到 PeluPack 檔案，請重新匯入。";
-    const player = await openPlayer(browser, { storage: { [LAST_PACK]: "/gone.pelupack.zip" } }, { viewport: { width: 260, height: 420 } });
+    const player = await openPlayer(
+      browser,
+      { storage: { [LAST_PACK]: "/gone.pelupack.zip" } },
+      { viewport: { width: 260, height: 420 } },
+    );
     const { page } = player;
     await expect.poll(() => page.locator(".error-message").textContent()).toBe(message);
     expect(await page.locator(".error-message").getAttribute("role")).toBe("alert");
     expect(await page.evaluate((key) => localStorage.getItem(key), LAST_PACK)).toBe("/gone.pelupack.zip");
-    await expect.poll(async () => (await player.calls("window.set_size")).at(-1)?.args).toEqual({ width: 260, height: 420 });
+    await expect
+      .poll(async () => (await player.calls("window.set_size")).at(-1)?.args)
+      .toEqual({ width: 260, height: 420 });
     await player.close();
   });
 
@@ -101,7 +110,12 @@ describe("start-up", () => {
     profileUsable?: boolean;
   }[] = [
     { name: "at a first start", storage: {}, packs: {}, reason: null },
-    { name: "when the stored pack has moved", storage: { [LAST_PACK]: "/gone.pelupack.zip" }, packs: {}, reason: "找不到 PeluPack 檔案，請重新匯入。" },
+    {
+      name: "when the stored pack has moved",
+      storage: { [LAST_PACK]: "/gone.pelupack.zip" },
+      packs: {},
+      reason: "找不到 PeluPack 檔案，請重新匯入。",
+    },
     {
       name: "with a long reason",
       storage: { [LAST_PACK]: "/broken.pelupack.zip" },
@@ -116,33 +130,57 @@ describe("start-up", () => {
       profileUsable: false,
     },
   ];
-  test.each(emptyPanels)("the 260 × 420 panel without a pack shows all it holds without scrolling, $name", async ({ storage, packs, reason, profileUsable }) => {
-    const player = await openPlayer(browser, { storage, packs, profileUsable }, { viewport: { width: 260, height: 420 } });
-    const { page } = player;
-    await page.locator("section.panel .empty-state").waitFor();
-    if (reason) await expect.poll(() => page.locator(".error-message").textContent()).toBe(reason);
-    if (profileUsable === false) await page.locator(".storage-note").waitFor();
-    const hidden = await page.locator("section.panel").evaluate((panel) => {
-      const view = panel.getBoundingClientRect();
-      const parts = ["h1", ".storage-note", ".empty-state p", ".primary-button", ".exit-button", ".error-message", ".panel-hint"];
-      return parts.flatMap((selector) => {
-        const part = panel.querySelector(selector);
-        if (!part) return [];
-        const box = part.getBoundingClientRect();
-        const seen = box.top >= view.top && box.bottom <= view.bottom && box.bottom <= window.innerHeight && box.right <= window.innerWidth;
-        return seen ? [] : [`${selector} at ${box.top}–${box.bottom}, panel ${view.top}–${view.bottom}`];
+  test.each(emptyPanels)(
+    "the 260 × 420 panel without a pack shows all it holds without scrolling, $name",
+    async ({ storage, packs, reason, profileUsable }) => {
+      const player = await openPlayer(
+        browser,
+        { storage, packs, profileUsable },
+        { viewport: { width: 260, height: 420 } },
+      );
+      const { page } = player;
+      await page.locator("section.panel .empty-state").waitFor();
+      if (reason) await expect.poll(() => page.locator(".error-message").textContent()).toBe(reason);
+      if (profileUsable === false) await page.locator(".storage-note").waitFor();
+      const hidden = await page.locator("section.panel").evaluate((panel) => {
+        const view = panel.getBoundingClientRect();
+        const parts = [
+          "h1",
+          ".storage-note",
+          ".empty-state p",
+          ".primary-button",
+          ".exit-button",
+          ".error-message",
+          ".panel-hint",
+        ];
+        return parts.flatMap((selector) => {
+          const part = panel.querySelector(selector);
+          if (!part) return [];
+          const box = part.getBoundingClientRect();
+          const seen =
+            box.top >= view.top &&
+            box.bottom <= view.bottom &&
+            box.bottom <= window.innerHeight &&
+            box.right <= window.innerWidth;
+          return seen ? [] : [`${selector} at ${box.top}–${box.bottom}, panel ${view.top}–${view.bottom}`];
+        });
       });
-    });
-    expect(hidden).toEqual([]);
-    expect(await page.locator(".error-message").count()).toBe(reason ? 1 : 0);
-    await player.close();
-  });
+      expect(hidden).toEqual([]);
+      expect(await page.locator(".error-message").count()).toBe(reason ? 1 : 0);
+      await player.close();
+    },
+  );
 
   test("a profile the host cannot keep is said so under the heading, and nothing is written to it", async () => {
     const stored = JSON.stringify({ wander: false, mine: "kept" });
     const player = await openPlayer(
       browser,
-      { storage: { [SETTINGS]: stored }, profileUsable: false, dialog: [{ value: "/packs/a.pelupack.zip" }], packs: { "/packs/a.pelupack.zip": loads(testPack()) } },
+      {
+        storage: { [SETTINGS]: stored },
+        profileUsable: false,
+        dialog: [{ value: "/packs/a.pelupack.zip" }],
+        packs: { "/packs/a.pelupack.zip": loads(testPack()) },
+      },
       { viewport: { width: 260, height: 420 } },
     );
     const { page } = player;
@@ -154,7 +192,9 @@ describe("start-up", () => {
     await page.locator("section.panel").waitFor({ state: "detached" });
     await page.locator("section.stage").click({ button: "right" });
     await page.locator("label.setting-row", { hasText: "自動漫步" }).click();
-    await expect.poll(() => page.locator("label.setting-row", { hasText: "自動漫步" }).locator("input").isChecked()).toBe(true);
+    await expect
+      .poll(() => page.locator("label.setting-row", { hasText: "自動漫步" }).locator("input").isChecked())
+      .toBe(true);
     expect(await note.count()).toBe(1);
     const entries = await page.evaluate(() => ({ ...localStorage }));
     expect(entries).toEqual({ [SETTINGS]: stored });

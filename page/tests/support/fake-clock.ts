@@ -86,14 +86,21 @@ export class FakeClock implements Clock {
 
   private add(callback: () => void, ms: number, every: number | null): TimerId {
     const id = this.nextId++;
-    this.timers.push({ id, due: this.mono + Math.max(0, ms), seq: this.nextSeq++, callback, every: every === null ? null : Math.max(1, every) });
+    this.timers.push({
+      id,
+      due: this.mono + Math.max(0, ms),
+      seq: this.nextSeq++,
+      callback,
+      every: every === null ? null : Math.max(1, every),
+    });
     return id;
   }
 
   // Ties go to the timer set first, as in a browser.
   private earliest(): PendingTimer | undefined {
     let best: PendingTimer | undefined;
-    for (const timer of this.timers) if (!best || timer.due < best.due || (timer.due === best.due && timer.seq < best.seq)) best = timer;
+    for (const timer of this.timers)
+      if (!best || timer.due < best.due || (timer.due === best.due && timer.seq < best.seq)) best = timer;
     return best;
   }
 

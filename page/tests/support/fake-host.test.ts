@@ -10,8 +10,17 @@ describe("the fake host fails as the real one does", () => {
     await expect(invoke(cmd, args)).rejects.toBe(error);
   });
 
-  test.each(["app.profile_usable", "window.show", "window.hide", "window.set_click_through", "window.cursor_position",
-    "app.set_status_menu", "app.autostart", "app.set_autostart", "pack.open"])("a host of the base contract knows no %s", async (cmd) => {
+  test.each([
+    "app.profile_usable",
+    "window.show",
+    "window.hide",
+    "window.set_click_through",
+    "window.cursor_position",
+    "app.set_status_menu",
+    "app.autostart",
+    "app.set_autostart",
+    "pack.open",
+  ])("a host of the base contract knows no %s", async (cmd) => {
     installFakeHost({ baseContract: true });
     await expect(invoke(cmd, { enabled: true })).rejects.toBe(`未知的命令：${cmd}`);
   });

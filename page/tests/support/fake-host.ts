@@ -85,21 +85,51 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
   // The host's own texts (src/shell, src/app, the pack loader).
   const unknownCommand = (cmd: string) => `未知的命令：${cmd}`;
   const notAllowed = (cmd: string) => `不允許的操作：${cmd}`;
-  const invalidArgument = (cmd: string, name: string, expected: string) => `命令 ${cmd} 的參數 ${name} 無效：需要${expected}`;
+  const invalidArgument = (cmd: string, name: string, expected: string) =>
+    `命令 ${cmd} 的參數 ${name} 無效：需要${expected}`;
   const PACK_NOT_FOUND = "找不到 PeluPack 檔案，請重新匯入。";
   const FILTERS_EXPECTED = "含 name 與 extensions 的篩選清單";
   // Operations the host knows but the page may not call: refused, not unknown.
   const REFUSED = new Set([
-    "dialog.ask", "dialog.confirm", "dialog.message", "dialog.save", "webview.create", "webview.navigate",
-    "webview.reload", "webview.set_zoom", "window.center", "window.create", "window.destroy",
-    "window.maximize", "window.minimize", "window.set_always_on_bottom", "window.set_always_on_top",
-    "window.set_cursor_icon", "window.set_decorations", "window.set_focus", "window.set_fullscreen",
-    "window.set_ignore_cursor_events", "window.set_max_size", "window.set_min_size", "window.set_resizable",
-    "window.set_shadow", "window.set_skip_taskbar", "window.set_title", "window.unminimize",
+    "dialog.ask",
+    "dialog.confirm",
+    "dialog.message",
+    "dialog.save",
+    "webview.create",
+    "webview.navigate",
+    "webview.reload",
+    "webview.set_zoom",
+    "window.center",
+    "window.create",
+    "window.destroy",
+    "window.maximize",
+    "window.minimize",
+    "window.set_always_on_bottom",
+    "window.set_always_on_top",
+    "window.set_cursor_icon",
+    "window.set_decorations",
+    "window.set_focus",
+    "window.set_fullscreen",
+    "window.set_ignore_cursor_events",
+    "window.set_max_size",
+    "window.set_min_size",
+    "window.set_resizable",
+    "window.set_shadow",
+    "window.set_skip_taskbar",
+    "window.set_title",
+    "window.unminimize",
   ]);
   const NEWER = new Set([
-    "app.profile_usable", "recovery_notice", "window.show", "window.hide", "window.set_click_through", "window.cursor_position",
-    "app.set_status_menu", "app.autostart", "app.set_autostart", "pack.open",
+    "app.profile_usable",
+    "recovery_notice",
+    "window.show",
+    "window.hide",
+    "window.set_click_through",
+    "window.cursor_position",
+    "app.set_status_menu",
+    "app.autostart",
+    "app.set_autostart",
+    "pack.open",
   ]);
   const MENU_STATE = ["hidden", "paused", "clickThrough", "hideOnFullScreen"];
 
@@ -115,7 +145,10 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
   const primary = config.primary === undefined ? 0 : config.primary;
   const subscriptions = new Set<number>();
   // Subscriptions to the newer events, by event.
-  const eventSubscriptions = new Map<string, Set<number>>([["monitors_changed", new Set()], ["full_screen", new Set()]]);
+  const eventSubscriptions = new Map<string, Set<number>>([
+    ["monitors_changed", new Set()],
+    ["full_screen", new Set()],
+  ]);
   let nextSubscription = 1;
   // What `pack.open` serves: each sheet's URL and its base64 text. Blob URLs, so that a browser draws
   // them as it draws the host's own.
@@ -129,13 +162,17 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
   const servedPack = (reply: FakeReply): FakeReply => {
     if (!("value" in reply)) return reply;
     const pack = reply.value as Record<string, any>;
-    const served: Record<string, any> = { ...pack, custom_actions: pack.custom_actions.map((action: any) => ({ ...action, sprite: serve(action.sprite) })) };
-    for (const state of ["idle", "sleeping", "walking", "dragging"]) if (typeof pack[state] === "string") served[state] = serve(pack[state]);
+    const served: Record<string, any> = {
+      ...pack,
+      custom_actions: pack.custom_actions.map((action: any) => ({ ...action, sprite: serve(action.sprite) })),
+    };
+    for (const state of ["idle", "sleeping", "walking", "dragging"])
+      if (typeof pack[state] === "string") served[state] = serve(pack[state]);
     return { value: served };
   };
   const unserve = (value: any): any =>
     typeof value === "string"
-      ? servedSheets.get(value) ?? value
+      ? (servedSheets.get(value) ?? value)
       : Array.isArray(value)
         ? value.map(unserve)
         : typeof value === "object" && value !== null
@@ -147,7 +184,7 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
     calls: [],
     window: { x: config.window?.x ?? 848, y: config.window?.y ?? 428, width: 224 * scale, height: 224 * scale, scale },
     monitors,
-    primary: primary === null ? null : monitors[primary] ?? null,
+    primary: primary === null ? null : (monitors[primary] ?? null),
     packs: { ...config.packs },
     dialog: [...(config.dialog ?? [])],
     failing: { ...config.failing },
@@ -180,10 +217,18 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
   const text = (args: Record<string, any>, cmd: string, name: string): string | FakeReply =>
     typeof args[name] === "string" ? args[name] : { error: invalidArgument(cmd, name, "字串") };
   const number = (args: Record<string, any>, cmd: string, name: string): number | FakeReply =>
-    typeof args[name] === "number" && Number.isFinite(args[name]) ? args[name] : { error: invalidArgument(cmd, name, "數字") };
+    typeof args[name] === "number" && Number.isFinite(args[name])
+      ? args[name]
+      : { error: invalidArgument(cmd, name, "數字") };
   const flag = (args: Record<string, any>, cmd: string, name: string): boolean | FakeReply =>
     typeof args[name] === "boolean" ? args[name] : { error: invalidArgument(cmd, name, "布林值") };
-  const wholeNumber = (args: Record<string, any>, cmd: string, name: string, min: number, max: number): number | FakeReply =>
+  const wholeNumber = (
+    args: Record<string, any>,
+    cmd: string,
+    name: string,
+    min: number,
+    max: number,
+  ): number | FakeReply =>
     Number.isInteger(args[name]) && args[name] >= min && args[name] <= max
       ? args[name]
       : { error: invalidArgument(cmd, name, `介於 ${min} 到 ${max} 的整數`) };
@@ -249,7 +294,13 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
       case "window.listen": {
         const newer = !config.baseContract && eventSubscriptions.has(args.event);
         if (args.event !== "moved" && !newer)
-          return { error: invalidArgument(cmd, "event", config.baseContract ? '"moved"' : '"moved"、"monitors_changed" 或 "full_screen"') };
+          return {
+            error: invalidArgument(
+              cmd,
+              "event",
+              config.baseContract ? '"moved"' : '"moved"、"monitors_changed" 或 "full_screen"',
+            ),
+          };
         const id = nextSubscription++;
         (newer ? eventSubscriptions.get(args.event)! : subscriptions).add(id);
         return { value: id };

@@ -3,14 +3,17 @@
 // sends it.
 import type { CustomAction, LoadedPack } from "../../src/pack";
 
-const PNG_1X1 =
-  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+const PNG_1X1 = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
 
 export function sheet(name: string): string {
   return btoa(atob(PNG_1X1) + name);
 }
 
-export function testAction(id: string, playback: CustomAction["playback"] = "one-shot", duration_ms = 1000): CustomAction {
+export function testAction(
+  id: string,
+  playback: CustomAction["playback"] = "one-shot",
+  duration_ms = 1000,
+): CustomAction {
   return { id, display_name: `動作 ${id}`, playback, duration_ms, sprite: sheet(`action-${id}`) };
 }
 

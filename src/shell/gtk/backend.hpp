@@ -108,15 +108,15 @@ struct App::Backend {
   std::string resource_prefix;
   ResourceProvider resources;
   Config config;
-  WebKitWebContext* context = nullptr;  // owned
+  WebKitWebContext* context = nullptr;                // owned
   WebKitUserContentFilter* content_filter = nullptr;  // owned; null when it could not be made
 
   bool profile_usable = true;  // whether the page's local storage can be read and written (at start)
   gtk::FilterCompilation* filter_compilation = nullptr;  // while one is under way
-  bool filter_settled = false;  // made or failed: the pages may load
+  bool filter_settled = false;                           // made or failed: the pages may load
   std::vector<std::unique_ptr<gtk::Window>> windows;
   int open_windows = 0;
-  guint memory_watch = 0;  // the timeout source, 0 when none
+  guint memory_watch = 0;          // the timeout source, 0 when none
   std::vector<int> web_processes;  // as the memory watch last found them
   std::vector<gtk::Connection> connections;
 

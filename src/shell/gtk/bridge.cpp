@@ -68,14 +68,12 @@ class ScriptReply final : public Responder::Target, public std::enable_shared_fr
 void handle(Window& window, PageRequest request, const Responder& respond) {
   App::Backend& backend = *window.backend;
   switch (route_request(request.command, backend.config.permissions)) {
-    case Route::refused:
-      return respond(std::unexpected(not_allowed_text(request.command)));
+    case Route::refused: return respond(std::unexpected(not_allowed_text(request.command)));
     case Route::host_command:
       if (!backend.dispatcher || !backend.dispatcher(request.command, request.args, respond))
         respond(std::unexpected(unknown_command_text(request.command)));
       return;
-    case Route::operation:
-      return window_operation(window, request.command, request.args, respond);
+    case Route::operation: return window_operation(window, request.command, request.args, respond);
   }
 }
 
@@ -95,8 +93,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 void connect_bridge(Window& window, WebKitUserContentManager* manager) {
   main_thread = std::this_thread::get_id();
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "pelu", nullptr);
-  window.connections.emplace_back(manager, "script-message-with-reply-received::pelu", G_CALLBACK(on_message),
-                                  &window);
+  window.connections.emplace_back(manager, "script-message-with-reply-received::pelu", G_CALLBACK(on_message), &window);
 }
 
 }  // namespace pelu::shell::gtk

@@ -31,7 +31,8 @@ void on_saved(GObject* store, GAsyncResult* result, gpointer data) {
     backend->filter_settled = true;
     for (const auto& window : backend->windows) {
       if (!window->view) continue;
-      if (filter) webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(window->view), filter);
+      if (filter)
+        webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(window->view), filter);
       load_page(*window);
     }
   } else if (filter) {

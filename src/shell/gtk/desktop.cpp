@@ -79,9 +79,7 @@ void send_menu_event(Desktop& desktop, const char* item) {
   evaluate(*desktop.window, std::string("window.__peluShellEvent(\"menu\",{item:\"") + item + "\"});");
 }
 
-Display* x_display(Window& window) {
-  return GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(GTK_WIDGET(window.window)));
-}
+Display* x_display(Window& window) { return GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(GTK_WIDGET(window.window))); }
 
 x11::WindowId x_window(Window& window) {
   GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window.window));
@@ -94,9 +92,7 @@ fs::path autostart_path(const Window& window) {
 
 // ---- the status-area menu ----
 
-void set_check(GtkWidget* item, bool on) {
-  gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), on);
-}
+void set_check(GtkWidget* item, bool on) { gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), on); }
 
 // Run at every opening, so the items show the state of now: the autostart entry may have been
 // removed by hand since.
@@ -163,7 +159,8 @@ void create_status_menu(Desktop& desktop) {
   for (const MenuEntry& entry : ENTRIES) {
     if (std::string_view(entry.item) == "pause" || std::string_view(entry.item) == "quit")
       gtk_menu_shell_append(GTK_MENU_SHELL(desktop.menu), gtk_separator_menu_item_new());
-    GtkWidget* item = entry.check ? gtk_check_menu_item_new_with_label(entry.label) : gtk_menu_item_new_with_label(entry.label);
+    GtkWidget* item =
+        entry.check ? gtk_check_menu_item_new_with_label(entry.label) : gtk_menu_item_new_with_label(entry.label);
     g_object_set_data(G_OBJECT(item), "pelu-item", const_cast<char*>(entry.item));
     desktop.connections.emplace_back(item, "activate", G_CALLBACK(on_menu_activate), &desktop);
     gtk_menu_shell_append(GTK_MENU_SHELL(desktop.menu), item);

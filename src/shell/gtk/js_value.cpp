@@ -184,7 +184,8 @@ PageRequest read_request(JSCValue* message) {
   if (!jsc_value_is_object(args.get()) || jsc_value_is_array(args.get()) || jsc_value_is_function(args.get()))
     return request;
   auto members = reader.members(args.get(), [&](Fault fault, const std::string& key) {
-    request.refusal = fault == Fault::malformed ? malformed_text(request.command, key) : too_large_text(request.command);
+    request.refusal =
+        fault == Fault::malformed ? malformed_text(request.command, key) : too_large_text(request.command);
   });
   if (members) request.args = std::move(*members);
   return request;

@@ -41,7 +41,8 @@ gboolean check(gpointer data) {
 }  // namespace
 
 void watch_page_memory(App::Backend& backend) {
-  if (backend.config.page_memory.limit_mib > 0) backend.memory_watch = g_timeout_add(CHECK_INTERVAL_MS, check, &backend);
+  if (backend.config.page_memory.limit_mib > 0)
+    backend.memory_watch = g_timeout_add(CHECK_INTERVAL_MS, check, &backend);
 }
 
 }  // namespace pelu::shell::gtk

@@ -46,8 +46,9 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     if (!resource || !resource->bytes) return fail_request(request, "檔案不存在");
     // The response holds a share of the bytes, not a copy of them.
     auto* owner = new std::shared_ptr<const std::string>(std::move(resource->bytes));
-    return respond(request, (*owner)->data(), (*owner)->size(), resource->media_type,
-                   [](gpointer share) { delete static_cast<std::shared_ptr<const std::string>*>(share); }, owner);
+    return respond(
+        request, (*owner)->data(), (*owner)->size(), resource->media_type,
+        [](gpointer share) { delete static_cast<std::shared_ptr<const std::string>*>(share); }, owner);
   }
 
   const Asset* asset = find_asset(backend.config.assets, path);
@@ -55,8 +56,9 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   auto bytes = decompress_asset(*asset);
   if (!bytes) return fail_request(request, bytes.error());
   auto* owned = new std::string(std::move(*bytes));
-  respond(request, owned->data(), owned->size(), asset->media_type,
-          [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
+  respond(
+      request, owned->data(), owned->size(), asset->media_type,
+      [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
 }
 
 }  // namespace
@@ -88,8 +90,8 @@ std::expected<WebKitWebContext*, std::string> create_web_context(App::Backend& b
     webkit_memory_pressure_settings_set_memory_limit(memory, limit);
     webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
   }
-  auto* context = WEBKIT_WEB_CONTEXT(
-      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", profile, "memory-pressure-settings", memory, nullptr));
+  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", profile,
+                                                  "memory-pressure-settings", memory, nullptr));
   webkit_memory_pressure_settings_free(memory);
   g_object_unref(profile);
   if (!context) return std::unexpected(std::string("無法建立網頁內容環境"));

@@ -1,8 +1,8 @@
 // The window operations a page may call. Positions and sizes reported are physical pixels
 // (logical × scale factor); those the page sets are logical.
 #include <limits>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/arguments.hpp"
@@ -124,8 +124,7 @@ Reply listen(Window& window, std::string_view command, const Value& args) {
   }
   if (event)
     if (auto id = desktop_listen(window, *event)) return *id;
-  return std::unexpected(
-      invalid_argument_text(command, "event", "\"moved\"、\"monitors_changed\" 或 \"full_screen\""));
+  return std::unexpected(invalid_argument_text(command, "event", "\"moved\"、\"monitors_changed\" 或 \"full_screen\""));
 }
 
 Reply unlisten(Window& window, std::string_view command, const Value& args) {
@@ -149,7 +148,6 @@ Reply close(Window& window) {
       g_object_ref(window.window), g_object_unref);
   return nullptr;
 }
-
 
 // Each operation answers through its responder: the file dialog when the user has chosen, every
 // other one at once.

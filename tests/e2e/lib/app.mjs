@@ -28,9 +28,22 @@ const INVOKE = `
 // Starts `binary` (the automation build) with HOME and XDG_DATA_HOME inside `home`.
 // `page` is the URL prefix the app's document must reach before the app counts as started
 // (null: do not wait for any page).
-export async function launchApp({ desktop, binary, home, page = 'pelu://app/', title = TITLE, args = ['--automation'] }) {
+export async function launchApp({
+  desktop,
+  binary,
+  home,
+  page = 'pelu://app/',
+  title = TITLE,
+  args = ['--automation'],
+}) {
   const state = mkdtempSync(join(home, 'run-'));
-  const env = { ...desktop.env, HOME: home, XDG_DATA_HOME: join(home, '.local/share'), PELU_E2E_APP: binary, PELU_E2E_STATE: state };
+  const env = {
+    ...desktop.env,
+    HOME: home,
+    XDG_DATA_HOME: join(home, '.local/share'),
+    PELU_E2E_APP: binary,
+    PELU_E2E_STATE: state,
+  };
   for (const derived of ['XDG_CONFIG_HOME', 'XDG_CACHE_HOME', 'XDG_STATE_HOME']) delete env[derived];
   mkdirSync(env.XDG_DATA_HOME, { recursive: true });
   let session = await openSession({ env, binary: RECORD_EXIT, args });
@@ -38,8 +51,12 @@ export async function launchApp({ desktop, binary, home, page = 'pelu://app/', t
     const pid = Number(readFileSync(join(state, 'pid'), 'utf8'));
     const exitFile = join(state, 'exit');
     if (page !== null) {
-      await waitFor(`the document at ${page}`, async () =>
-        (await session.url()).startsWith(page) && (await session.execute('return document.readyState')) === 'complete');
+      await waitFor(
+        `the document at ${page}`,
+        async () =>
+          (await session.url()).startsWith(page) &&
+          (await session.execute('return document.readyState')) === 'complete',
+      );
     }
     const windowId = await waitForWindow(desktop.env, { name: `^${title}$`, pid });
     return {
@@ -52,17 +69,25 @@ export async function launchApp({ desktop, binary, home, page = 'pelu://app/', t
       // does when the page's web process ends); waits for a document of the program's origin and,
       // when given, for `ready` (a script body giving true) in it.
       async reattach({ ready, timeoutMs = 30000 } = {}) {
-        const target = readFileSync(`/proc/${pid}/environ`, 'latin1').split('\0')
-          .find((entry) => entry.startsWith('WEBKIT_INSPECTOR_SERVER='))?.split('=')[1];
+        const target = readFileSync(`/proc/${pid}/environ`, 'latin1')
+          .split('\0')
+          .find((entry) => entry.startsWith('WEBKIT_INSPECTOR_SERVER='))
+          ?.split('=')[1];
         if (!target) throw new Error('the program has no inspector server to attach to');
-        await waitFor(`a session on the running program${ready ? ' whose page is ready' : ''}`, async () => {
-          session.abandon();
-          // A program whose page has just ended can leave a new session unanswered; then try again.
-          session = await openSession({ env, target, setUpMs: 5000 });
-          return (await session.url()).startsWith('pelu://app/')
-            && (await session.execute('return document.readyState')) === 'complete'
-            && (!ready || await session.execute(ready));
-        }, { timeoutMs, intervalMs: 250 });
+        await waitFor(
+          `a session on the running program${ready ? ' whose page is ready' : ''}`,
+          async () => {
+            session.abandon();
+            // A program whose page has just ended can leave a new session unanswered; then try again.
+            session = await openSession({ env, target, setUpMs: 5000 });
+            return (
+              (await session.url()).startsWith('pelu://app/') &&
+              (await session.execute('return document.readyState')) === 'complete' &&
+              (!ready || (await session.execute(ready)))
+            );
+          },
+          { timeoutMs, intervalMs: 250 },
+        );
       },
       // Runs a script body in the page (arguments[i]); its `return` value comes back.
       run: (script, scriptArgs) => session.execute(script, scriptArgs),
@@ -71,13 +96,14 @@ export async function launchApp({ desktop, binary, home, page = 'pelu://app/', t
       // A bridge request: { ok: true, value } or { ok: false, error: text }.
       invoke: (cmd, args = {}) => session.executeAsync(INVOKE, [cmd, args]),
       // The program's web processes, for tests of what happens when one ends.
-      webProcesses: () => processesWithEnv(`PELU_E2E_STATE=${state}`).filter((p) => {
-        try {
-          return readFileSync(`/proc/${p}/comm`, 'utf8').startsWith('WebKitWebProces');
-        } catch {
-          return false;
-        }
-      }),
+      webProcesses: () =>
+        processesWithEnv(`PELU_E2E_STATE=${state}`).filter((p) => {
+          try {
+            return readFileSync(`/proc/${p}/comm`, 'utf8').startsWith('WebKitWebProces');
+          } catch {
+            return false;
+          }
+        }),
       exited: () => existsSync(exitFile),
       // The process's exit status once it has ended.
       async exitStatus(timeoutMs = 10000) {
@@ -88,7 +114,8 @@ export async function launchApp({ desktop, binary, home, page = 'pelu://app/', t
       // open); gives the exit status. The driver, left without a browser, goes too.
       async closeWindow() {
         // The reply to this script can lose the race with the closing window; the exit status tells.
-        await session.execute(`window.webkit.messageHandlers.pelu.postMessage({ cmd: 'window.close', args: {} });`)
+        await session
+          .execute(`window.webkit.messageHandlers.pelu.postMessage({ cmd: 'window.close', args: {} });`)
           .catch(() => {});
         const status = await this.exitStatus();
         session.abandon();

@@ -61,13 +61,20 @@ export function killProcesses(pids) {
 
 function startDisplay(env) {
   return new Promise((resolve, reject) => {
-    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`,
-      '-nolisten', 'tcp', '-noreset'], { env, stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+    const xvfb = spawn(
+      'Xvfb',
+      ['-displayfd', '3', '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp', '-noreset'],
+      { env, stdio: ['ignore', 'ignore', 'pipe', 'pipe'] },
+    );
     let stderr = '';
     let out = '';
-    xvfb.stderr.on('data', (d) => { stderr += d; });
+    xvfb.stderr.on('data', (d) => {
+      stderr += d;
+    });
     xvfb.on('error', (e) => reject(new Error(`Xvfb could not start: ${e.message}`)));
-    xvfb.on('exit', (code, signal) => reject(new Error(`Xvfb exited (${code ?? signal}) before reporting a display: ${stderr.trim()}`)));
+    xvfb.on('exit', (code, signal) =>
+      reject(new Error(`Xvfb exited (${code ?? signal}) before reporting a display: ${stderr.trim()}`)),
+    );
     xvfb.stdio[3].on('data', (d) => {
       out += d;
       if (out.includes('\n')) resolve({ xvfb, display: `:${out.trim()}` });
@@ -110,22 +117,59 @@ function startXorg(env, monitors) {
   const dir = mkdtempSync(join(tmpdir(), 'pelu-e2e-xorg-'));
   const config = join(dir, 'xorg.conf');
   mkdirSync(join(dir, 'conf.d'));
-  writeFileSync(config, xorgConfig(monitors.reduce((sum, m) => sum + m.width, 0), Math.max(...monitors.map((m) => m.height))));
+  writeFileSync(
+    config,
+    xorgConfig(
+      monitors.reduce((sum, m) => sum + m.width, 0),
+      Math.max(...monitors.map((m) => m.height)),
+    ),
+  );
   return new Promise((resolve, reject) => {
-    const xorg = spawn('Xorg', ['-displayfd', '3', '-config', config, '-configdir', join(dir, 'conf.d'),
-      '-logfile', join(dir, 'xorg.log'), '-nolisten', 'tcp', '-noreset'], { env, stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+    const xorg = spawn(
+      'Xorg',
+      [
+        '-displayfd',
+        '3',
+        '-config',
+        config,
+        '-configdir',
+        join(dir, 'conf.d'),
+        '-logfile',
+        join(dir, 'xorg.log'),
+        '-nolisten',
+        'tcp',
+        '-noreset',
+      ],
+      { env, stdio: ['ignore', 'ignore', 'pipe', 'pipe'] },
+    );
     let stderr = '';
     let out = '';
-    xorg.stderr.on('data', (d) => { stderr += d; });
+    xorg.stderr.on('data', (d) => {
+      stderr += d;
+    });
     xorg.on('error', (e) => reject(new Error(`Xorg could not start: ${e.message}`)));
     xorg.on('exit', (code, signal) => {
       let log = '';
-      try { log = readFileSync(join(dir, 'xorg.log'), 'utf8').split('\n').filter((l) => l.includes('(EE)')).join('\n'); } catch {}
-      reject(new Error(`Xorg exited (${code ?? signal}) before reporting a display: ${stderr.trim().split('\n').slice(-3).join(' ')} ${log}`));
+      try {
+        log = readFileSync(join(dir, 'xorg.log'), 'utf8')
+          .split('\n')
+          .filter((l) => l.includes('(EE)'))
+          .join('\n');
+      } catch {}
+      reject(
+        new Error(
+          `Xorg exited (${code ?? signal}) before reporting a display: ${stderr.trim().split('\n').slice(-3).join(' ')} ${log}`,
+        ),
+      );
     });
     xorg.stdio[3].on('data', (d) => {
       out += d;
-      if (out.includes('\n')) resolve({ xvfb: xorg, display: `:${out.trim()}`, cleanup: () => rmSync(dir, { recursive: true, force: true }) });
+      if (out.includes('\n'))
+        resolve({
+          xvfb: xorg,
+          display: `:${out.trim()}`,
+          cleanup: () => rmSync(dir, { recursive: true, force: true }),
+        });
     });
   });
 }
@@ -137,7 +181,11 @@ async function layOutMonitors(env, monitors) {
     const output = `DUMMY${i}`;
     const mode = `${monitor.width}x${monitor.height}`;
     await execFileP('xrandr', ['--addmode', output, mode], { env }).catch(() => {});
-    await execFileP('xrandr', ['--output', output, '--mode', mode, '--pos', `${x}x0`, ...(i === 0 ? ['--primary'] : [])], { env });
+    await execFileP(
+      'xrandr',
+      ['--output', output, '--mode', mode, '--pos', `${x}x0`, ...(i === 0 ? ['--primary'] : [])],
+      { env },
+    );
     x += monitor.width;
   }
   await pollOutputs(env);
@@ -150,11 +198,15 @@ const pollOutputs = (env) => execFileP('xrandr', [], { env });
 // A session bus of our own; whatever it activates (the accessibility bus, say) inherits the run's token.
 function startSessionBus(env) {
   return new Promise((resolve, reject) => {
-    const bus = spawn('dbus-run-session', ['--', 'sh', '-c', 'echo "$DBUS_SESSION_BUS_ADDRESS"; exec sleep infinity'],
-      { env, stdio: ['ignore', 'pipe', 'ignore'] });
+    const bus = spawn('dbus-run-session', ['--', 'sh', '-c', 'echo "$DBUS_SESSION_BUS_ADDRESS"; exec sleep infinity'], {
+      env,
+      stdio: ['ignore', 'pipe', 'ignore'],
+    });
     let out = '';
     bus.on('error', (e) => reject(new Error(`dbus-run-session could not start: ${e.message}`)));
-    bus.on('exit', (code, signal) => reject(new Error(`dbus-run-session exited (${code ?? signal}) before giving an address`)));
+    bus.on('exit', (code, signal) =>
+      reject(new Error(`dbus-run-session exited (${code ?? signal}) before giving an address`)),
+    );
     bus.stdout.on('data', (d) => {
       out += d;
       if (out.includes('\n')) {
@@ -198,14 +250,24 @@ export async function startDesktop({ compositor = false, monitors = null } = {})
   };
   watch('on');
   try {
-    const { xvfb, display, cleanup = () => {} } = monitors ? await startXorg(baseEnv, monitors) : await startDisplay(baseEnv);
+    const {
+      xvfb,
+      display,
+      cleanup = () => {},
+    } = monitors ? await startXorg(baseEnv, monitors) : await startDisplay(baseEnv);
     xvfb.removeAllListeners('exit');
     cleanups.push(cleanup);
-    const env = { ...baseEnv, DISPLAY: display, GDK_BACKEND: 'x11', DBUS_SESSION_BUS_ADDRESS: await startSessionBus(baseEnv) };
+    const env = {
+      ...baseEnv,
+      DISPLAY: display,
+      GDK_BACKEND: 'x11',
+      DBUS_SESSION_BUS_ADDRESS: await startSessionBus(baseEnv),
+    };
     if (monitors) await layOutMonitors(env, monitors);
     spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
-    await waitFor('openbox to manage the screen',
-      async () => /window id/.test(await rootProperty(env, '_NET_SUPPORTING_WM_CHECK')));
+    await waitFor('openbox to manage the screen', async () =>
+      /window id/.test(await rootProperty(env, '_NET_SUPPORTING_WM_CHECK')),
+    );
     if (compositor) {
       spawn('xcompmgr', ['-n'], { env, stdio: 'ignore' });
       await waitFor('xcompmgr to own the compositing selection', () => compositorRunning(env));

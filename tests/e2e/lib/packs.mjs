@@ -100,7 +100,13 @@ function frameControl(sequence, width, height) {
 export function animatedSheet(frames) {
   const actl = Buffer.alloc(8);
   actl.writeUInt32BE(frames, 0);
-  const parts = [SIGNATURE, header(), chunk('acTL', actl), frameControl(0, EDGE, EDGE), chunk('IDAT', rows(EDGE, EDGE))];
+  const parts = [
+    SIGNATURE,
+    header(),
+    chunk('acTL', actl),
+    frameControl(0, EDGE, EDGE),
+    chunk('IDAT', rows(EDGE, EDGE)),
+  ];
   const pixel = rows(1, 1);
   for (let frame = 1, sequence = 1; frame < frames; frame++) {
     parts.push(frameControl(sequence++, 1, 1));
@@ -113,15 +119,24 @@ export function animatedSheet(frames) {
 }
 
 // A plain transparent 1024 × 1024 sheet.
-export const blankSheet = () => Buffer.concat([SIGNATURE, header(), chunk('IDAT', rows(EDGE, EDGE)), chunk('IEND', Buffer.alloc(0))]);
+export const blankSheet = () =>
+  Buffer.concat([SIGNATURE, header(), chunk('IDAT', rows(EDGE, EDGE)), chunk('IEND', Buffer.alloc(0))]);
 
 export function manifest({ packageName = 'e2e-pack', displayName = 'E2E', actions = [] } = {}) {
-  return Buffer.from(JSON.stringify({
-    schema_version: '1.0',
-    package_name: packageName,
-    display_name: displayName,
-    custom_actions: actions.map((id) => ({ id, display_name: id, playback: 'loop', duration_ms: 1000, sprite_path: `sprites/actions/${id}.png` })),
-  }));
+  return Buffer.from(
+    JSON.stringify({
+      schema_version: '1.0',
+      package_name: packageName,
+      display_name: displayName,
+      custom_actions: actions.map((id) => ({
+        id,
+        display_name: id,
+        playback: 'loop',
+        duration_ms: 1000,
+        sprite_path: `sprites/actions/${id}.png`,
+      })),
+    }),
+  );
 }
 
 export function writePack(path, { packageName, displayName, idle = blankSheet(), sheets = [], actions = [] } = {}) {

@@ -7,8 +7,15 @@ export const LAST_PACK_PATH_KEY = 'pelu-pet-player.last-pack-path';
 
 // No wandering and no sleep: the window moves and changes only when a test asks it to.
 export const STILL_SETTINGS = {
-  wander: false, wanderSpeedPercent: 10, sleeping: false, sleepAfterMinutes: 1,
-  useWalking: true, useDragging: true, actionTriggers: {}, paused: false, hideOnFullScreen: false,
+  wander: false,
+  wanderSpeedPercent: 10,
+  sleeping: false,
+  sleepAfterMinutes: 1,
+  useWalking: true,
+  useDragging: true,
+  actionTriggers: {},
+  paused: false,
+  hideOnFullScreen: false,
 };
 
 // Writes `items` into the page's local storage of `home` through one start and a normal quit.
@@ -21,12 +28,15 @@ export async function seedLocalStorage({ desktop, binary, home, items }) {
 // A returning user's start: `pack` loaded from the stored path, panel closed, the window compact and still.
 export async function launchStillPet({ desktop, binary, home, pack }) {
   await seedLocalStorage({
-    desktop, binary, home,
+    desktop,
+    binary,
+    home,
     items: { [SETTINGS_KEY]: JSON.stringify(STILL_SETTINGS), [LAST_PACK_PATH_KEY]: pack },
   });
   const app = await launchApp({ desktop, binary, home });
   await waitFor('the pet to show the stored pack with its panel closed', () =>
-    app.run("return document.querySelector('.stage') !== null && document.querySelector('.panel') === null"));
+    app.run("return document.querySelector('.stage') !== null && document.querySelector('.panel') === null"),
+  );
   return app;
 }
 
@@ -42,7 +52,12 @@ export async function startStillPetDesktop({ compositor = false } = {}) {
     removeHome(home);
   };
   try {
-    app = await launchStillPet({ desktop, binary: requiredEnv('PELU_APP_AUTOMATION'), home, pack: requiredEnv('PELU_SAMPLE_PACK') });
+    app = await launchStillPet({
+      desktop,
+      binary: requiredEnv('PELU_APP_AUTOMATION'),
+      home,
+      pack: requiredEnv('PELU_SAMPLE_PACK'),
+    });
   } catch (error) {
     await stop();
     throw error;

@@ -13,14 +13,17 @@ const PYTHON = '/usr/bin/python3';
 export async function startStatusArea(desktop) {
   const child = spawn(PYTHON, [SCRIPT], { env: desktop.env, stdio: ['pipe', 'pipe', 'pipe'] });
   let stderr = '';
-  child.stderr.on('data', (d) => { stderr += d; });
+  child.stderr.on('data', (d) => {
+    stderr += d;
+  });
   const registrations = [];
   const pending = new Map();
   let ready = false;
   let exited = null;
   child.on('exit', (code, signal) => {
     exited = code ?? signal;
-    for (const { reject } of pending.values()) reject(new Error(`the status area exited (${exited}): ${stderr.trim()}`));
+    for (const { reject } of pending.values())
+      reject(new Error(`the status area exited (${exited}): ${stderr.trim()}`));
   });
   createInterface({ input: child.stdout }).on('line', (line) => {
     const message = JSON.parse(line);
@@ -34,12 +37,13 @@ export async function startStatusArea(desktop) {
     }
   });
   let seq = 0;
-  const ask = (cmd, args = {}) => new Promise((resolve, reject) => {
-    if (exited !== null) throw new Error(`the status area exited (${exited}): ${stderr.trim()}`);
-    seq += 1;
-    pending.set(seq, { resolve, reject });
-    child.stdin.write(`${JSON.stringify({ seq, cmd, ...args })}\n`);
-  });
+  const ask = (cmd, args = {}) =>
+    new Promise((resolve, reject) => {
+      if (exited !== null) throw new Error(`the status area exited (${exited}): ${stderr.trim()}`);
+      seq += 1;
+      pending.set(seq, { resolve, reject });
+      child.stdin.write(`${JSON.stringify({ seq, cmd, ...args })}\n`);
+    });
   await waitFor('the status area to own its name', () => {
     if (exited !== null) throw new Error(`the status area exited (${exited}): ${stderr.trim()}`);
     return ready;

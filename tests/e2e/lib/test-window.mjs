@@ -9,20 +9,28 @@ import { waitFor } from './desktop.mjs';
 const SCRIPT = join(dirname(fileURLToPath(import.meta.url)), 'test-window.py');
 
 export async function openTestWindow(desktop, { x, y, width, height }) {
-  const child = spawn('/usr/bin/python3', [SCRIPT, x, y, width, height].map(String),
-    { env: desktop.env, stdio: ['pipe', 'pipe', 'pipe'] });
+  const child = spawn('/usr/bin/python3', [SCRIPT, x, y, width, height].map(String), {
+    env: desktop.env,
+    stdio: ['pipe', 'pipe', 'pipe'],
+  });
   let stderr = '';
-  child.stderr.on('data', (d) => { stderr += d; });
+  child.stderr.on('data', (d) => {
+    stderr += d;
+  });
   const events = [];
   createInterface({ input: child.stdout }).on('line', (line) => events.push(JSON.parse(line)));
   const window = {
     events,
     // The first event since `from` (an index into events) that `match` accepts.
-    waitForEvent: (match, { from = 0, timeoutMs = 5000 } = {}) => waitFor('an event of the test window',
-      () => {
-        if (child.exitCode !== null) throw new Error(`the test window exited: ${stderr.trim()}`);
-        return events.slice(from).find(match);
-      }, { timeoutMs }),
+    waitForEvent: (match, { from = 0, timeoutMs = 5000 } = {}) =>
+      waitFor(
+        'an event of the test window',
+        () => {
+          if (child.exitCode !== null) throw new Error(`the test window exited: ${stderr.trim()}`);
+          return events.slice(from).find(match);
+        },
+        { timeoutMs },
+      ),
     send: (command) => child.stdin.write(`${command}\n`),
     close() {
       child.stdin.end();

@@ -37,22 +37,36 @@ async function call(base, method, path, body, timeoutMs = CALL_TIMEOUT_MS) {
 // bounds each call of the set-up, for callers that would rather try again than wait.
 export async function openSession({ env, binary, args = [], target, setUpMs = CALL_TIMEOUT_MS }) {
   const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`, ...(target ? [`--target=${target}`] : [])],
-    { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`, ...(target ? [`--target=${target}`] : [])], {
+    env,
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
   let driverErr = '';
-  driver.stderr.on('data', (d) => { driverErr += d; });
+  driver.stderr.on('data', (d) => {
+    driverErr += d;
+  });
   const base = `http://127.0.0.1:${port}`;
   const stopDriver = () => driver.exitCode === null && driver.kill('SIGKILL');
   try {
-    await waitFor('WebKitWebDriver to listen', async () => (await call(base, 'GET', '/status', undefined, setUpMs)).ready !== undefined);
-    const created = await call(base, 'POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } },
-    }, setUpMs);
+    await waitFor(
+      'WebKitWebDriver to listen',
+      async () => (await call(base, 'GET', '/status', undefined, setUpMs)).ready !== undefined,
+    );
+    const created = await call(
+      base,
+      'POST',
+      '/session',
+      {
+        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } },
+      },
+      setUpMs,
+    );
     const path = `/session/${created.sessionId}`;
     await call(base, 'POST', `${path}/timeouts`, { script: 60000, pageLoad: 30000 }, setUpMs);
     return {
       execute: (script, scriptArgs = []) => call(base, 'POST', `${path}/execute/sync`, { script, args: scriptArgs }),
-      executeAsync: (script, scriptArgs = []) => call(base, 'POST', `${path}/execute/async`, { script, args: scriptArgs }),
+      executeAsync: (script, scriptArgs = []) =>
+        call(base, 'POST', `${path}/execute/async`, { script, args: scriptArgs }),
       url: () => call(base, 'GET', `${path}/url`),
       navigate: (url) => call(base, 'POST', `${path}/url`, { url }),
       abandon: stopDriver,

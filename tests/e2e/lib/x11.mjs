@@ -22,8 +22,11 @@ export async function findWindows(env, { name, pid }) {
 }
 
 export async function waitForWindow(env, query, timeoutMs = 15000) {
-  const [id] = await waitFor(`a visible window named ${query.name}`, () =>
-    findWindows(env, query).then((ids) => ids.length > 0 && ids), { timeoutMs });
+  const [id] = await waitFor(
+    `a visible window named ${query.name}`,
+    () => findWindows(env, query).then((ids) => ids.length > 0 && ids),
+    { timeoutMs },
+  );
   return id;
 }
 
@@ -31,7 +34,12 @@ export async function waitForWindow(env, query, timeoutMs = 15000) {
 export async function geometry(env, id) {
   const out = await run(env, 'xwininfo', ['-id', id]);
   const field = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(out)[1]);
-  return { x: field('Absolute upper-left X'), y: field('Absolute upper-left Y'), width: field('Width'), height: field('Height') };
+  return {
+    x: field('Absolute upper-left X'),
+    y: field('Absolute upper-left Y'),
+    width: field('Width'),
+    height: field('Height'),
+  };
 }
 
 // The property's value text after "=" (or after ":" for multi-line ones), or undefined when unset.
@@ -88,7 +96,11 @@ export const pointer = {
     await pointer.down(env);
     await sleep(100);
     for (let i = 1; i <= steps; i++) {
-      await run(env, 'xdotool', ['mousemove', from.x + Math.round((dx * i) / steps), from.y + Math.round((dy * i) / steps)]);
+      await run(env, 'xdotool', [
+        'mousemove',
+        from.x + Math.round((dx * i) / steps),
+        from.y + Math.round((dy * i) / steps),
+      ]);
       await sleep(stepMs);
     }
     await sleep(100);
