@@ -103,6 +103,7 @@ describe("the page's top level", () => {
         controller.panelOpen = false;
         controller.pack = testPack();
         await afterEffects();
+        await afterEffects();
         await clock.advance(REHEARSAL_DELAY_MS - 1);
         await afterEffects();
         expect(root.querySelector(".panel-rehearsal")).toBeNull();
@@ -133,6 +134,8 @@ describe("the page's top level", () => {
       expect(whileHidden).toEqual([]);
       const shown = await rehearsals(root, async () => {
         controller.isHidden = false;
+        // Its effect runs a frame after the drawing; the timer it sets is what the clock then moves.
+        await afterEffects();
         await afterEffects();
         await clock.advance(REHEARSAL_DELAY_MS);
         await afterEffects();
