@@ -6,6 +6,8 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace pelu::bench {
 
@@ -41,6 +43,15 @@ std::optional<Sample> median_of_runs(int runs, const std::function<ChildReport()
   Sample median = samples[samples.size() / 2];
   for (const auto& s : samples) median.peak_rss_kib = std::max(median.peak_rss_kib, s.peak_rss_kib);
   return median;
+}
+
+std::optional<std::filesystem::path> scratch_directory(const std::string& prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return std::nullopt;
+  }
+  return pattern;
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {

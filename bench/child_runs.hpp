@@ -33,6 +33,10 @@ Sample in_child(const std::function<ChildReport()>& work);
 // The run of median time among `runs`, carrying the highest peak RSS of them all; nullopt when any failed.
 std::optional<Sample> median_of_runs(int runs, const std::function<ChildReport()>& work);
 
+// A new folder of its own under the system's temporary folder, named from `prefix`; nullopt when it
+// cannot be made.
+std::optional<std::filesystem::path> scratch_directory(const std::string& prefix);
+
 double seconds_since(std::chrono::steady_clock::time_point start);
 
 std::uint64_t splitmix64(std::uint64_t& state);

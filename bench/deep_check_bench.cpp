@@ -5,12 +5,10 @@
 // chunk) and 20 action sheets of 3.2 MiB (64 MiB together; 8-bit, half noise). Each run is a
 // child process of its own, so one run's memory neither inflates nor hides another's peak.
 #include <spng.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -144,12 +142,9 @@ bool bench_case(const fs::path& dir, const char* name, bool deflate) {
 }  // namespace
 
 int main() {
-  std::string pattern = (fs::temp_directory_path() / "pelu-bench-deep-check-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const fs::path dir = pattern;
+  const auto scratch = scratch_directory("pelu-bench-deep-check");
+  if (!scratch) return 1;
+  const fs::path& dir = *scratch;
   std::printf("pack: 4 state sheets of 32 MiB (16-bit noise and a text chunk), %zu action sheets of %.1f MiB\n",
               MAX_CUSTOM_ACTIONS, ACTION_SHEET_BYTES / MIB);
   std::printf("(8-bit, half noise); %d runs each, each in its own child process; %u hardware threads\n", RUNS,

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -138,12 +137,9 @@ bool bench_case(const fs::path& dir, const char* name, bool deflate) {
 }  // namespace
 
 int main() {
-  std::string pattern = (fs::temp_directory_path() / "pelu-bench-loader-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const fs::path dir = pattern;
+  const auto scratch = scratch_directory("pelu-bench-loader");
+  if (!scratch) return 1;
+  const fs::path& dir = *scratch;
   rusage self{};
   getrusage(RUSAGE_SELF, &self);
   std::printf("maximum pack: 4 state sheets of 32 MiB and 4 action sheets of 16 MiB, random bytes; %d runs each,\n",
