@@ -30,6 +30,7 @@ import {
   sleep,
   startDesktop,
   startStatusArea,
+  STILL_SETTINGS,
   waitFor,
   waitForWindow,
 } from '../../tests/e2e/lib/index.mjs';
@@ -45,16 +46,7 @@ import {
   startProgram,
   TITLES,
 } from './lib/program.mjs';
-import {
-  buildPaths,
-  busyCores,
-  machineSnapshot,
-  PANEL_LOOK,
-  preparePacks,
-  SAMPLE_LOOK,
-  SOURCE,
-  STILL_SETTINGS,
-} from './lib/setup.mjs';
+import { buildPaths, busyCores, machineSnapshot, PANEL_LOOK, preparePacks, SAMPLE_LOOK, SOURCE } from './lib/setup.mjs';
 
 const smoke = process.argv.includes('--smoke');
 const env = (name, fallback) => (process.env[name] ? Number(process.env[name]) : fallback);

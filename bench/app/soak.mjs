@@ -26,11 +26,12 @@ import {
   settledGeometry,
   sleep,
   startDesktop,
+  STILL_SETTINGS,
   waitFor,
 } from '../../tests/e2e/lib/index.mjs';
 import { number, table } from './lib/figures.mjs';
 import { pssAlone, pssByKind } from './lib/proc.mjs';
-import { buildPaths, SOURCE, STILL_SETTINGS } from './lib/setup.mjs';
+import { buildPaths, SOURCE } from './lib/setup.mjs';
 
 const MINUTES = Number(process.env.SOAK_MINUTES || 60);
 const SAMPLE_EVERY_MS = 30000;

@@ -7,17 +7,6 @@ import { fileURLToPath } from 'node:url';
 
 export const SOURCE = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 
-// No wandering, no sleep, no triggers: the pet changes only when the benchmark makes it.
-export const STILL_SETTINGS = {
-  wander: false,
-  wanderSpeedPercent: 10,
-  sleeping: false,
-  sleepAfterMinutes: 1,
-  useWalking: true,
-  useDragging: true,
-  actionTriggers: {},
-};
-
 // The sample creature's dark green outline, and the panel's background over the grey desktop.
 export const SAMPLE_LOOK = { colours: ['2b5a3c'], tolerance: 14, minPixels: 150 };
 export const PANEL_LOOK = { colours: ['1c2620'], tolerance: 3, minPixels: 20000 };
