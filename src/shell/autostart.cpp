@@ -1,11 +1,11 @@
 #include "shell/autostart.hpp"
 
+#include <glib.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 
 namespace pelu::shell {
@@ -85,23 +85,15 @@ std::expected<void, std::string> write_autostart(const fs::path& file, std::stri
   std::error_code error;
   fs::create_directories(file.parent_path(), error);
   if (error) return std::unexpected(autostart_failure_text(error.message()));
-  // Written beside it and renamed over it, so a session starting meanwhile never reads half an entry.
-  fs::path temporary = file;
-  temporary += ".tmp-" + std::to_string(getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << entry;
-    out.close();
-    if (!out) {
-      fs::remove(temporary, error);
-      return std::unexpected(autostart_failure_text("無法寫入 " + file.string()));
-    }
-  }
-  fs::rename(temporary, file, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return std::unexpected(autostart_failure_text(error.message()));
+  // Written under a fresh name (O_EXCL, so no link planted there is followed) and renamed over the
+  // entry, which replaces a link in its place rather than writing its target; a session starting
+  // meanwhile never reads half an entry.
+  GError* failure = nullptr;
+  if (!g_file_set_contents_full(file.c_str(), entry.data(), static_cast<gssize>(entry.size()),
+                                G_FILE_SET_CONTENTS_CONSISTENT, 0666, &failure)) {
+    std::string reason = failure->message;
+    g_error_free(failure);
+    return std::unexpected(autostart_failure_text(reason));
   }
   return {};
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -134,6 +135,23 @@ TEST_F(AutostartFiles, AFolderThatCannotBeMadeGivesTheFailureText) {
   ASSERT_FALSE(written);
   EXPECT_TRUE(written.error().starts_with("無法設定登入時自動啟動：")) << written.error();
   EXPECT_FALSE(shell::autostart_enabled(file_));
+}
+
+TEST_F(AutostartFiles, NeverWritesThroughALink) {
+  // A link at the temporary name the writer once used, or the entry itself a link: the file they lead
+  // to keeps its bytes, and the entry becomes a file of its own.
+  const std::string entry = "[Desktop Entry]\nType=Application\n";
+  for (bool temporary_name : {true, false}) {
+    fs::remove_all(root_);
+    fs::create_directories(file_.parent_path());
+    const fs::path victim = root_ / "victim";
+    std::ofstream(victim) << "keep";
+    fs::create_symlink(victim, temporary_name ? fs::path(file_).concat(".tmp-" + std::to_string(getpid())) : file_);
+    ASSERT_TRUE(shell::write_autostart(file_, entry)) << temporary_name;
+    EXPECT_EQ(read(victim), "keep") << temporary_name;
+    EXPECT_EQ(fs::symlink_status(file_).type(), fs::file_type::regular) << temporary_name;
+    EXPECT_EQ(read(file_), entry) << temporary_name;
+  }
 }
 
 TEST(RunningExecutable, IsThisTestsOwnFile) {
