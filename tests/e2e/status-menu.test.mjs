@@ -214,6 +214,11 @@ test("a folder in the entry's place: the item shows off, choosing it says why in
       app.run("return document.querySelector('.panel .error-message')?.textContent"),
     );
     assert.equal(message, `無法設定登入時自動啟動：${autostartFile} 是資料夾，不是啟動項目`);
+    await waitFor('the reason scrolled into view', () =>
+      app.run(`const error = document.querySelector('.panel .error-message').getBoundingClientRect();
+        const panel = document.querySelector('.panel').getBoundingClientRect();
+        return error.top >= Math.max(panel.top, 0) && error.bottom <= Math.min(panel.bottom, innerHeight);`),
+    );
     assert.ok(statSync(autostartFile).isDirectory());
     assert.equal(await checked('登入時自動啟動'), false);
   } finally {
