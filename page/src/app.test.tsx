@@ -46,6 +46,29 @@ describe("the page's top level", () => {
     expect(panel.querySelector<HTMLButtonElement>(".exit-button")!.type).toBe("button");
   });
 
+  test("an error scrolls into view when the panel opens on it and when a new one comes", async () => {
+    const { controller, root } = setUp("/a.zip");
+    controller.pack = testPack();
+    const scrolled: string[] = [];
+    const original = Element.prototype.scrollIntoView;
+    Element.prototype.scrollIntoView = function (this: Element) {
+      // The earlier tests' pages are still mounted, on roots of their own.
+      if (root.contains(this)) scrolled.push(this.textContent ?? "");
+    };
+    try {
+      controller.errorMessage = "在收起的面板";
+      await afterEffects();
+      controller.panelOpen = true;
+      await afterEffects();
+      controller.errorMessage = "無法設定登入時自動啟動：拒絕存取";
+      await afterEffects();
+      expect(scrolled).toEqual(["在收起的面板", "無法設定登入時自動啟動：拒絕存取"]);
+      expect(root.querySelector(".panel .error-message")!.textContent).toBe("無法設定登入時自動啟動：拒絕存取");
+    } finally {
+      Element.prototype.scrollIntoView = original;
+    }
+  });
+
   test("the exit button asks the shell to close the window; a failure is ignored", async () => {
     const { host, root } = setUp();
     host.failing["window.close"] = "no";

@@ -1,6 +1,7 @@
 // The top level of the page, drawn from the controller's state: the stage with the character and,
 // while it is open, the settings panel.
 import { render } from "preact";
+import { useEffect, useRef } from "preact/hooks";
 import type { PlayerController } from "./controller";
 import { PanelRehearsal } from "./panel/PanelRehearsal";
 import { SettingsPanel } from "./panel/SettingsPanel";
@@ -20,8 +21,14 @@ export function stageLabel(controller: PlayerController): string {
   return controller.pack ? `${controller.pack.display_name} 桌面夥伴` : "Pelu 桌面夥伴";
 }
 
-function PanelContents({ controller }: { controller: PlayerController }) {
+// `reveal`: a new error scrolls into view, since the panel may open on it (a menu choice that failed)
+// or be scrolled away from the bottom where it stands.
+function PanelContents({ controller, reveal = false }: { controller: PlayerController; reveal?: boolean }) {
   const { errorMessage } = controller;
+  const error = useRef<HTMLParagraphElement>(null);
+  useEffect(() => {
+    if (reveal && errorMessage !== "") error.current?.scrollIntoView({ block: "nearest" });
+  }, [reveal, errorMessage]);
   return (
     <>
       <SettingsPanel controller={controller} />
@@ -29,7 +36,7 @@ function PanelContents({ controller }: { controller: PlayerController }) {
         {EXIT_LABEL}
       </button>
       {errorMessage !== "" && (
-        <p role="alert" class="error-message">
+        <p role="alert" class="error-message" ref={error}>
           {errorMessage}
         </p>
       )}
@@ -60,7 +67,7 @@ export function App({ controller }: { controller: PlayerController }) {
       </section>
       {panelOpen && (
         <section class="panel">
-          <PanelContents controller={controller} />
+          <PanelContents controller={controller} reveal />
         </section>
       )}
       <PanelRehearsal controller={controller}>

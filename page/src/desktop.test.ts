@@ -192,14 +192,19 @@ describe("the status-area menu", () => {
     expect(controller.clickThrough).toBe(false);
   });
 
-  test("an autostart entry that cannot be written shows why, and the switch shows what is on disk", async () => {
+  test("an autostart entry that cannot be written shows why in the panel, and the switch shows what is on disk", async () => {
     const { host, controller } = setUp({
       failing: { "app.set_autostart": "無法設定登入時自動啟動：Permission denied" },
     });
+    controller.isHidden = true;
     host.menu("autostart");
     await settle();
     expect(controller.errorMessage).toBe("無法設定登入時自動啟動：Permission denied");
     expect(controller.autostart).toBe(false);
+    expect({ panelOpen: controller.panelOpen, isHidden: controller.isHidden }).toEqual({
+      panelOpen: true,
+      isHidden: false,
+    });
   });
 
   test("the menu's choice acts on the entry as it is on disk, not as the page last read it", async () => {

@@ -51,15 +51,26 @@ export async function refreshAutostart(controller: PlayerController): Promise<vo
   }
 }
 
-// The entry's existence is the state: whatever the write did, the switch shows what is on disk.
-export async function setAutostart(controller: PlayerController, enabled: boolean): Promise<void> {
+// The entry on disk is the state: whatever the write did, the switch shows what is there. False when
+// the host refused, with its reason in the error message.
+export async function setAutostart(controller: PlayerController, enabled: boolean): Promise<boolean> {
   controller.resetActivity();
+  let done = true;
   try {
     await controller.shell.desktop.setAutostart(enabled);
   } catch (reason) {
     controller.errorMessage = failureText(reason);
+    done = false;
   }
   await refreshAutostart(controller);
+  return done;
+}
+
+function openPanel(controller: PlayerController): void {
+  showForUser(controller);
+  // A panel the pointer passes through could not be used.
+  controller.clickThrough = false;
+  controller.panelOpen = true;
 }
 
 // Every item is a user gesture.
@@ -76,10 +87,7 @@ export async function applyMenuItem(controller: PlayerController, item: MenuItem
       }
       return;
     case "settings":
-      showForUser(controller);
-      // A panel the pointer passes through could not be used.
-      controller.clickThrough = false;
-      controller.panelOpen = true;
+      openPanel(controller);
       return;
     case "recall":
       await recallToPointer(controller);
@@ -97,7 +105,8 @@ export async function applyMenuItem(controller: PlayerController, item: MenuItem
     case "autostart":
       // The menu showed the entry as it is on disk, which may have changed since the page last read it.
       await refreshAutostart(controller);
-      await setAutostart(controller, controller.autostart !== true);
+      // A menu has no room for the reason: the panel shows it.
+      if (!(await setAutostart(controller, controller.autostart !== true))) openPanel(controller);
       return;
   }
 }

@@ -20,16 +20,20 @@ EnvironmentLookup process_environment();
 // is unset or relative), then autostart/<identifier>.desktop.
 std::filesystem::path autostart_file(std::string_view identifier, const EnvironmentLookup& environment);
 
-// The entry that starts `executable`; refused when the path holds a character an entry cannot carry.
+// The entry that starts `executable`; refused when the path is not UTF-8 or holds a control character,
+// which an entry cannot carry.
 std::expected<std::string, std::string> autostart_entry(std::string_view product_name, std::string_view icon_name,
                                                         std::string_view executable);
 
 // One Exec argument quoted by the desktop entry rules, string escapes included.
 std::string exec_argument(std::string_view argument);
 
-bool autostart_enabled(const std::filesystem::path& file);
+// The entry is a regular file (a link to one is read through) that the session's reader takes and that
+// starts `executable` (a canonical path) alone: not hidden, not switched off, no other program.
+bool autostart_enabled(const std::filesystem::path& file, std::string_view executable);
 
-// Writes the entry (replacing the file whole) or removes it; removing an absent entry succeeds.
+// Writes the entry (replacing the file whole, or a link in its place) or removes it; removing an
+// absent entry succeeds, and a folder in its place is neither written over nor removed.
 std::expected<void, std::string> write_autostart(const std::filesystem::path& file, std::string_view entry);
 std::expected<void, std::string> remove_autostart(const std::filesystem::path& file);
 

@@ -2,7 +2,7 @@
 // each item of its menu, chosen through com.canonical.dbusmenu as a panel does, has its effect.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { existsSync, readFileSync, realpathSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, realpathSync, rmSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, test } from 'node:test';
@@ -203,6 +203,29 @@ test('start at login writes the entry for this executable and removes it; the me
   await waitFor('the entry again', () => existsSync(autostartFile));
   await area.click('登入時自動啟動');
   await waitFor('the entry to be gone', () => !existsSync(autostartFile));
+});
+
+test("a folder in the entry's place: the item shows off, choosing it says why in the panel, and the folder stays", async () => {
+  mkdirSync(autostartFile, { recursive: true });
+  try {
+    assert.equal(await checked('登入時自動啟動'), false);
+    await area.click('登入時自動啟動');
+    const message = await waitFor('the reason in the panel', () =>
+      app.run("return document.querySelector('.panel .error-message')?.textContent"),
+    );
+    assert.equal(message, `無法設定登入時自動啟動：${autostartFile} 是資料夾，不是啟動項目`);
+    await waitFor('the reason scrolled into view', () =>
+      app.run(`const error = document.querySelector('.panel .error-message').getBoundingClientRect();
+        const panel = document.querySelector('.panel').getBoundingClientRect();
+        return error.top >= Math.max(panel.top, 0) && error.bottom <= Math.min(panel.bottom, innerHeight);`),
+    );
+    assert.ok(statSync(autostartFile).isDirectory());
+    assert.equal(await checked('登入時自動啟動'), false);
+  } finally {
+    rmSync(autostartFile, { recursive: true, force: true });
+  }
+  await app.run("document.querySelector('.icon-button').click()");
+  await waitFor('the compact window', async () => (await geometry(desktop.env, app.windowId)).width === 224);
 });
 
 test('quit ends the program with status 0, and the next start keeps the stored switches but not click-through', async () => {

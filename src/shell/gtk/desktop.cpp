@@ -90,6 +90,11 @@ fs::path autostart_path(const Window& window) {
   return autostart_file(window.backend->config.identity.identifier, process_environment());
 }
 
+bool autostart_on(const Window& window) {
+  auto executable = running_executable();
+  return executable && autostart_enabled(autostart_path(window), *executable);
+}
+
 // ---- the status-area menu ----
 
 void set_check(GtkWidget* item, bool on) { gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), on); }
@@ -103,7 +108,7 @@ void refresh_menu(Desktop& desktop) {
   set_check(desktop.pause_item, state.paused);
   set_check(desktop.click_through_item, state.click_through);
   set_check(desktop.full_screen_item, state.hide_on_full_screen);
-  set_check(desktop.autostart_item, autostart_enabled(autostart_path(*desktop.window)));
+  set_check(desktop.autostart_item, autostart_on(*desktop.window));
   desktop.updating_menu = false;
 }
 
@@ -440,7 +445,7 @@ std::optional<Reply> desktop_operation(Window& window, std::string_view command,
   if (command == "window.set_click_through") return set_click_through(desktop_of(window), command, args);
   if (command == "window.cursor_position") return cursor_position(window);
   if (command == "app.set_status_menu") return set_status_menu(desktop_of(window), command, args);
-  if (command == "app.autostart") return Value(autostart_enabled(autostart_path(window)));
+  if (command == "app.autostart") return Value(autostart_on(window));
   if (command == "app.set_autostart") return set_autostart(window, command, args);
   return std::nullopt;
 }
