@@ -199,9 +199,9 @@ describe("loading packs", () => {
     }
   });
 
-  // A newer host serves the sheets at URLs; a host of the base contract answers `pack.open` as unknown,
-  // and is asked the base command instead, that time and every later one. Either way the page shows
-  // the loader's own text for a pack that fails, and asks each load once.
+  // A newer host serves the sheets at URLs; a host of the base contract, which does not offer
+  // `pack.open`, is asked the base command. Either way the page shows the loader's own text for a pack
+  // that fails, and asks each load once.
   test.each([
     {
       name: "a newer host",
@@ -212,12 +212,7 @@ describe("loading packs", () => {
     {
       name: "a host of the base contract",
       config: { baseContract: true },
-      asked: [
-        "pack.open:/a.zip",
-        "load_pack_from_path:/a.zip",
-        "load_pack_from_path:/bad.zip",
-        "load_pack_from_path:/a.zip",
-      ],
+      asked: ["load_pack_from_path:/a.zip", "load_pack_from_path:/bad.zip", "load_pack_from_path:/a.zip"],
       served: false,
     },
   ])("loads from $name", async ({ config, asked, served }) => {

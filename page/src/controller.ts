@@ -11,7 +11,16 @@ import {
   type ActionTrigger,
   type PlayerSettings,
 } from "./settings";
-import { desktopApp, failureText, invoke, openFile, petWindow, profileUsable, unknownCommandText } from "./shell";
+import {
+  askCapabilities,
+  desktopApp,
+  failureText,
+  invoke,
+  openFile,
+  petWindow,
+  profileUsable,
+  type HostCapabilities,
+} from "./shell";
 
 export interface ActiveAction {
   id: string;
@@ -30,14 +39,22 @@ export interface PagePoint {
 
 // What the controller and its clocks need from the host.
 export interface PlayerShell {
-  invoke: <T>(cmd: string, args?: Record<string, unknown>) => Promise<T>;
+  invoke: typeof invoke;
+  capabilities: typeof askCapabilities;
   openFile: typeof openFile;
   petWindow: typeof petWindow;
   profileUsable: typeof profileUsable;
   desktop: typeof desktopApp;
 }
 
-export const systemShell: PlayerShell = { invoke, openFile, petWindow, profileUsable, desktop: desktopApp };
+export const systemShell: PlayerShell = {
+  invoke,
+  capabilities: askCapabilities,
+  openFile,
+  petWindow,
+  profileUsable,
+  desktop: desktopApp,
+};
 
 export type DrawnField =
   | "settings"
@@ -59,7 +76,6 @@ export type ChangeListener = (field: DrawnField) => void;
 export const IMPORT_DIALOG_TITLE = "匯入 PeluPack";
 export const IMPORT_FILTER_NAME = "PeluPack 角色包";
 export const DIALOG_FAILURE_PREFIX = "無法開啟檔案選擇器：";
-export const OPEN_PACK_COMMAND = "pack.open";
 
 export interface ControllerOptions {
   clock?: Clock;
@@ -68,6 +84,9 @@ export interface ControllerOptions {
 export class PlayerController {
   readonly clock: Clock;
   readonly shell: PlayerShell = systemShell;
+  // What the host offers beyond the base contract: asked first, before any newer request, and the only
+  // way the page learns it.
+  readonly capabilities: Promise<HostCapabilities>;
   // Read once, when the page starts; only a successful load writes the stored entry.
   readonly lastPackPath: string;
   // Settles once the host has said whether its profile can be read and written. Until then, and for
@@ -104,19 +123,21 @@ export class PlayerController {
   #isHidden = false;
   #clickThrough = false;
   #autostart: boolean | null = null;
-  #hostServesSheets = true;
   #listeners = new Set<ChangeListener>();
 
   constructor(options: ControllerOptions = {}) {
     this.clock = options.clock ?? systemClock;
+    this.capabilities = this.shell.capabilities();
     this.#settings = loadSettings();
     this.lastPackPath = loadLastPackPath();
     this.#panelOpen = this.lastPackPath === "";
     this.lastActivityAt = this.clock.now();
-    this.storageWritable = this.shell.profileUsable().then((usable) => {
-      this.storageUnusable = !usable;
-      return usable;
-    });
+    this.storageWritable = this.capabilities
+      .then((host) => (host.offers("app.profile_usable") ? this.shell.profileUsable() : true))
+      .then((usable) => {
+        this.storageUnusable = !usable;
+        return usable;
+      });
   }
 
   // Listeners hear each drawn field that took a different value, at once and in assignment order.
@@ -276,18 +297,10 @@ export class PlayerController {
     this.activeAction = { id, token: this.actionTokenCounter };
   }
 
-  // A host that serves the sheets itself answers `pack.open` with short URLs in their place; one of the
-  // base contract answers it as unknown, and the page asks it the base command from then on.
+  // A host that serves the sheets itself answers `pack.open` with short URLs in their place.
   async #openPack(path: string): Promise<LoadedPack> {
-    if (this.#hostServesSheets) {
-      try {
-        return await this.shell.invoke<LoadedPack>(OPEN_PACK_COMMAND, { path });
-      } catch (reason) {
-        if (failureText(reason) !== unknownCommandText(OPEN_PACK_COMMAND)) throw reason;
-        this.#hostServesSheets = false;
-      }
-    }
-    return await this.shell.invoke<LoadedPack>("load_pack_from_path", { path });
+    const cmd = (await this.capabilities).offers("pack.open") ? "pack.open" : "load_pack_from_path";
+    return await this.shell.invoke<LoadedPack>(cmd, { path });
   }
 
   // Loads are neither serialised nor cancelled: each applies its own answer when it arrives.
@@ -314,13 +327,15 @@ export class PlayerController {
   }
 
   // The start-up load of the stored pack, unless the host tells why not to: its page ended twice while
-  // loading it. A host without `recovery_notice` answers it as unknown, and the load goes ahead.
+  // loading it. A host without `recovery_notice` is not asked, and the load goes ahead.
   async loadStoredPack(): Promise<void> {
     let notice: unknown = null;
-    try {
-      notice = await this.shell.invoke<string | null>("recovery_notice");
-    } catch {
-      // a host of the base contract
+    if ((await this.capabilities).offers("recovery_notice")) {
+      try {
+        notice = await this.shell.invoke<string | null>("recovery_notice");
+      } catch {
+        // no notice to heed
+      }
     }
     if (typeof notice === "string" && notice !== "") {
       this.errorMessage = notice;

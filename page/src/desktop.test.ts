@@ -331,14 +331,14 @@ describe("paused and hidden", () => {
 });
 
 describe("against a host of the base contract", () => {
-  test("no menu, no autostart, no events: the page goes on as before and asks for the menu once", async () => {
+  test("no menu, no autostart, no events: the page goes on as before and asks for none of them", async () => {
     const { host, controller } = setUp({ baseContract: true });
     await settle();
     expect(controller.autostart).toBeNull();
     controller.updateSettings({ paused: true });
     controller.updateSettings({ paused: false });
     await settle();
-    expect(host.argsOf("app.set_status_menu")).toHaveLength(1);
+    expect(host.calls.map((call) => call.cmd)).toEqual(["app.capabilities"]);
     expect(canWander(controller)).toBe(true);
     expect(controller.errorMessage).toBe("");
   });

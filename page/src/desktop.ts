@@ -3,7 +3,7 @@
 // what it says and reports what the user chose and what the desktop did.
 import type { PlayerController } from "./controller";
 import { recallToPointer } from "./monitors";
-import { failureText, type MenuItem, type StatusMenuState } from "./shell";
+import { failureText, type MenuItem, type NewerOperation, type StatusMenuState } from "./shell";
 
 // Nothing moves by itself, nothing plays by itself, nothing falls asleep.
 export function isPaused(controller: PlayerController): boolean {
@@ -43,7 +43,9 @@ export function handleFullScreen(controller: PlayerController, active: boolean):
   if (!active) endFullScreenHiding(controller);
 }
 
+// Null, and so no switch, where the host offers no autostart.
 export async function refreshAutostart(controller: PlayerController): Promise<void> {
+  if (!(await controller.capabilities).offers("app.autostart")) return;
   try {
     controller.autostart = (await controller.shell.desktop.autostart()) === true;
   } catch {
@@ -55,6 +57,7 @@ export async function refreshAutostart(controller: PlayerController): Promise<vo
 // the host refused, with its reason in the error message.
 export async function setAutostart(controller: PlayerController, enabled: boolean): Promise<boolean> {
   controller.resetActivity();
+  if (!(await controller.capabilities).offers("app.set_autostart")) return true; // nothing asked, nothing refused
   let done = true;
   try {
     await controller.shell.desktop.setAutostart(enabled);
@@ -111,10 +114,12 @@ export async function applyMenuItem(controller: PlayerController, item: MenuItem
   }
 }
 
-// Puts the icon in the status area and keeps the window and the menu in step with the controller.
-// A host without these operations answers unknown-command: then there is simply no menu.
+// Puts the icon in the status area and keeps the window and the menu in step with the controller, as
+// far as the host offers: without these operations there is simply no menu.
 export function startDesktop(controller: PlayerController): () => void {
   const { desktop, petWindow } = controller.shell;
+  // Each newer request waits for the host to say whether it offers it, so none is asked before.
+  const offers = async (operation: NewerOperation) => (await controller.capabilities).offers(operation);
   let stopped = false;
   let menuAvailable = true;
   let pushedMenu = "";
@@ -125,6 +130,7 @@ export function startDesktop(controller: PlayerController): () => void {
 
   const pushMenu = async () => {
     menuQueued = false;
+    if (!(await offers("app.set_status_menu"))) return;
     const state = statusMenuState(controller);
     const text = JSON.stringify(state);
     if (stopped || !menuAvailable || text === pushedMenu) return;
@@ -140,6 +146,22 @@ export function startDesktop(controller: PlayerController): () => void {
     menuQueued = true;
     queueMicrotask(() => void pushMenu());
   };
+  const showOrHide = async (hidden: boolean) => {
+    if (!(await offers(hidden ? "window.hide" : "window.show"))) return;
+    await (hidden ? petWindow.hide() : petWindow.show()).catch(() => {});
+  };
+  // Not carried out, the state goes back to what the window does, without asking again.
+  const setClickThrough = async (wanted: boolean) => {
+    try {
+      if (await offers("window.set_click_through")) return await petWindow.setClickThrough(wanted);
+    } catch {
+      // refused
+    }
+    if (controller.clickThrough !== wanted) return;
+    revertingClickThrough = true;
+    controller.clickThrough = !wanted;
+    revertingClickThrough = false;
+  };
 
   void refreshAutostart(controller);
   void pushMenu();
@@ -147,17 +169,8 @@ export function startDesktop(controller: PlayerController): () => void {
     if (!stopped) void applyMenuItem(controller, item);
   });
   const unsubscribe = controller.subscribe((field) => {
-    if (field === "isHidden") void (controller.isHidden ? petWindow.hide() : petWindow.show()).catch(() => {});
-    if (field === "clickThrough" && !revertingClickThrough) {
-      const wanted = controller.clickThrough;
-      void petWindow.setClickThrough(wanted).catch(() => {
-        // Not carried out: the state goes back to what the window does, without asking again.
-        if (controller.clickThrough !== wanted) return;
-        revertingClickThrough = true;
-        controller.clickThrough = !wanted;
-        revertingClickThrough = false;
-      });
-    }
+    if (field === "isHidden") void showOrHide(controller.isHidden);
+    if (field === "clickThrough" && !revertingClickThrough) void setClickThrough(controller.clickThrough);
     if (field === "settings" && (controller.settings.hideOnFullScreen === true) !== hideOnFullScreen) {
       hideOnFullScreen = !hideOnFullScreen;
       if (hideOnFullScreen && controller.fullScreenActive) hideForFullScreen(controller);
@@ -167,17 +180,19 @@ export function startDesktop(controller: PlayerController): () => void {
     if (field === "panelOpen" && controller.panelOpen) void refreshAutostart(controller);
     if (field === "settings" || field === "isHidden" || field === "clickThrough") queueMenu();
   });
-  petWindow
-    .onFullScreen((active) => handleFullScreen(controller, active))
-    .then(
-      (stop) => {
-        if (stopped) void stop().catch(() => {});
-        else stopFullScreen = stop;
-      },
-      () => {
-        // A host without the event: full-screen windows go unnoticed, as before.
-      },
-    );
+  void controller.capabilities.then((host) => {
+    // A host without the event: full-screen windows go unnoticed, as before.
+    if (stopped || !host.sends("full_screen")) return;
+    petWindow
+      .onFullScreen((active) => handleFullScreen(controller, active))
+      .then(
+        (stop) => {
+          if (stopped) void stop().catch(() => {});
+          else stopFullScreen = stop;
+        },
+        () => {},
+      );
+  });
 
   return () => {
     stopped = true;

@@ -160,7 +160,7 @@ describe("the monitor watch", () => {
     running.push(startMonitorWatch(controller));
     await settle();
     expect(host.argsOf("window.set_position")).toEqual([]);
-    expect(host.calls.filter((c) => c.cmd === "window.listen")).toHaveLength(1);
+    expect(host.calls.filter((c) => c.cmd === "window.listen")).toEqual([]);
   });
 });
 

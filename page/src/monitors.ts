@@ -72,6 +72,8 @@ export async function recallToPointer(controller: PlayerController): Promise<voi
   const { petWindow } = controller.shell;
   controller.relocations += 1;
   const { width, height } = windowSize(controller);
+  // Without the pointer's place, the pet shows where it is.
+  if (!(await controller.capabilities).offers("window.cursor_position")) return;
   try {
     const pointer = await petWindow.cursorPosition();
     const scale = await petWindow.scaleFactor();
@@ -116,21 +118,23 @@ export function startMonitorWatch(controller: PlayerController): () => void {
 
   // An open panel at start is placed by the window sizing, by the same rule.
   if (!controller.panelOpen) void place();
-  controller.shell.petWindow
-    .onMonitorsChanged(() => {
-      // A glide towards a monitor that may be gone stops here; the placement puts the window right.
-      controller.relocations += 1;
-      void place();
-    })
-    .then(
-      (stop) => {
-        if (stopped) void stop().catch(() => {});
-        else unlisten = stop;
-      },
-      () => {
-        // A host without the event: monitor changes go unnoticed, as before.
-      },
-    );
+  void controller.capabilities.then((host) => {
+    // A host without the event: monitor changes go unnoticed, as before.
+    if (stopped || !host.sends("monitors_changed")) return;
+    controller.shell.petWindow
+      .onMonitorsChanged(() => {
+        // A glide towards a monitor that may be gone stops here; the placement puts the window right.
+        controller.relocations += 1;
+        void place();
+      })
+      .then(
+        (stop) => {
+          if (stopped) void stop().catch(() => {});
+          else unlisten = stop;
+        },
+        () => {},
+      );
+  });
   return () => {
     stopped = true;
     if (unlisten) void unlisten().catch(() => {});

@@ -2,7 +2,6 @@
 
 #include "app/identity.hpp"
 #include "app/page_assets.hpp"
-#include "app/permissions.hpp"
 
 namespace pelu::app {
 
@@ -26,7 +25,6 @@ shell::Config build_config() {
   config.identity = {std::string(APPLICATION_ID), std::string(PRODUCT_NAME), std::string(VERSION)};
   config.windows.push_back(std::move(pet));
   config.assets = page_assets();
-  config.permissions = page_permissions();
   config.page_memory.limit_mib = PAGE_MEMORY_LIMIT_MIB;
   return config;
 }

@@ -1,13 +1,25 @@
 #include "app/dispatcher.hpp"
 
+#include <span>
+
 #include "app/pack_value.hpp"
 #include "pack/loader.hpp"
 #include "shell/arguments.hpp"
 
 namespace pelu::app {
 
+namespace {
+
+shell::Value names(std::span<const std::string_view> list) {
+  shell::Array values;
+  for (std::string_view name : list) values.emplace_back(std::string(name));
+  return values;
+}
+
+}  // namespace
+
 shell::Reply load_pack_reply(const shell::Value& args) {
-  auto path = shell::string_argument(args, LOAD_PACK_COMMAND, "path");
+  auto path = shell::string_argument(args, bridge::name_of(bridge::HostCommand::load_pack_from_path), "path");
   if (!path) return std::unexpected(path.error());
   auto pack = pack::load_pack_from_path(*path);
   if (!pack) return std::unexpected(std::move(pack.error()));
@@ -15,12 +27,16 @@ shell::Reply load_pack_reply(const shell::Value& args) {
 }
 
 shell::Reply open_pack_reply(const shell::Value& args, SheetStore& sheets) {
-  auto path = shell::string_argument(args, OPEN_PACK_COMMAND, "path");
+  auto path = shell::string_argument(args, bridge::name_of(bridge::HostCommand::pack_open), "path");
   if (!path) return std::unexpected(path.error());
   auto pack = pack::load_pack_from_path(*path, pack::SheetForm::png);
   if (!pack) return std::unexpected(std::move(pack.error()));
   sheets.publish(*pack);
   return pack_value(std::move(*pack));
+}
+
+shell::Value capabilities() {
+  return shell::Object{{"operations", names(bridge::NEWER_OPERATIONS)}, {"events", names(bridge::NEWER_EVENTS)}};
 }
 
 HostCommands::HostCommands() : worker_([this] { run_loads(); }) {}
@@ -35,21 +51,23 @@ HostCommands::~HostCommands() {
   worker_.join();
 }
 
-bool HostCommands::dispatch(std::string_view command, const shell::Value& args, shell::Responder respond) {
-  if (command == RECOVERY_NOTICE_COMMAND) {
-    auto notice = recovery_.notice();
-    respond(notice ? shell::Value(std::move(*notice)) : shell::Value(nullptr));
-    return true;
+void HostCommands::dispatch(bridge::HostCommand command, const shell::Value& args, shell::Responder respond) {
+  switch (command) {
+    case bridge::HostCommand::recovery_notice: {
+      auto notice = recovery_.notice();
+      return respond(notice ? shell::Value(std::move(*notice)) : shell::Value(nullptr));
+    }
+    case bridge::HostCommand::app_capabilities: return respond(capabilities());
+    case bridge::HostCommand::load_pack_from_path:
+    case bridge::HostCommand::pack_open: break;
   }
-  if (command != OPEN_PACK_COMMAND && command != LOAD_PACK_COMMAND) return false;
   // Also a load the loader will refuse waits its turn, so that its answer keeps its place.
-  if (auto path = shell::string_argument(args, command, "path")) recovery_.pack_requested(*path);
+  if (auto path = shell::string_argument(args, bridge::name_of(command), "path")) recovery_.pack_requested(*path);
   {
     const std::scoped_lock lock(mutex_);
-    loads_.push_back({command == OPEN_PACK_COMMAND ? OPEN_PACK_COMMAND : LOAD_PACK_COMMAND, args, std::move(respond)});
+    loads_.push_back({command, args, std::move(respond)});
   }
   wake_.notify_one();
-  return true;
 }
 
 void HostCommands::run_loads() {
@@ -60,8 +78,8 @@ void HostCommands::run_loads() {
     Load load = std::move(loads_.front());
     loads_.pop_front();
     lock.unlock();
-    shell::Reply reply =
-        load.command == OPEN_PACK_COMMAND ? open_pack_reply(load.args, sheets_) : load_pack_reply(load.args);
+    shell::Reply reply = load.command == bridge::HostCommand::pack_open ? open_pack_reply(load.args, sheets_)
+                                                                        : load_pack_reply(load.args);
     if (reply) {
       const auto* path = std::get_if<std::string>(&shell::member(load.args, "path")->data);
       const auto* name = std::get_if<std::string>(&shell::member(*reply, "display_name")->data);

@@ -1,5 +1,4 @@
-// The host's own commands: `pack.open`, `load_pack_from_path` and `recovery_notice`; every other name
-// is declined.
+// The host's own commands, those of the bridge's table with permission "host command".
 #pragma once
 
 #include <condition_variable>
@@ -10,13 +9,10 @@
 
 #include "app/recovery.hpp"
 #include "app/sheet_store.hpp"
+#include "bridge/contract.hpp"
 #include "shell/shell.hpp"
 
 namespace pelu::app {
-
-inline constexpr std::string_view OPEN_PACK_COMMAND = "pack.open";
-inline constexpr std::string_view LOAD_PACK_COMMAND = "load_pack_from_path";
-inline constexpr std::string_view RECOVERY_NOTICE_COMMAND = "recovery_notice";
 
 // The answer to one `load_pack_from_path`, the loader run to the end on the calling thread.
 shell::Reply load_pack_reply(const shell::Value& args);
@@ -24,8 +20,11 @@ shell::Reply load_pack_reply(const shell::Value& args);
 // The answer to one `pack.open`: the same record, its sheets put in `sheets` and named by their URLs.
 shell::Reply open_pack_reply(const shell::Value& args, SheetStore& sheets);
 
+// The answer to `app.capabilities`: the newer operations and events of the bridge's tables.
+shell::Value capabilities();
+
 // Loads run on a thread of their own, one after another, so that the window stays responsive
-// and the page gets their answers in the order it asked; the recovery notice is answered at once.
+// and the page gets their answers in the order it asked; the other commands are answered at once.
 class HostCommands {
  public:
   HostCommands();
@@ -34,13 +33,13 @@ class HostCommands {
   HostCommands(const HostCommands&) = delete;
   HostCommands& operator=(const HostCommands&) = delete;
 
-  bool dispatch(std::string_view command, const shell::Value& args, shell::Responder respond);
+  void dispatch(bridge::HostCommand command, const shell::Value& args, shell::Responder respond);
   Recovery& recovery() { return recovery_; }
   const SheetStore& sheets() const { return sheets_; }
 
  private:
   struct Load {
-    std::string_view command;
+    bridge::HostCommand command;
     shell::Value args;
     shell::Responder respond;
   };

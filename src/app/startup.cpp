@@ -49,8 +49,8 @@ int run_application() {
   HostCommands commands;
   shell::App app;
   app.register_file_dialog();
-  app.register_dispatcher([&commands](std::string_view command, const shell::Value& args, shell::Responder respond) {
-    return commands.dispatch(command, args, std::move(respond));
+  app.register_dispatcher([&commands](bridge::HostCommand command, const shell::Value& args, shell::Responder respond) {
+    commands.dispatch(command, args, std::move(respond));
   });
   app.register_resources(std::string(SHEETS_PATH),
                          [&commands](std::string_view path) -> std::optional<shell::Resource> {

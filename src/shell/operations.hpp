@@ -1,25 +1,31 @@
-// The operations the shell offers pages by name, and which of them a window's page may call.
+// What a page's request names: one of the bridge's operations (docs/bridge.md), or nothing known.
 #pragma once
 
-#include <span>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+
+#include "bridge/contract.hpp"
 
 namespace pelu::shell {
 
-// Operation names the page of one window may call; every other shell operation is refused.
-struct Permissions {
-  std::span<const std::string_view> allowed;
+struct UnknownCommand {
+  bool operator==(const UnknownCommand&) const = default;
+};
+// Known, outside the page's permissions.
+struct RefusedOperation {
+  bool operator==(const RefusedOperation&) const = default;
 };
 
-enum class Route {
-  operation,     // a shell operation the page may call
-  refused,       // a shell operation outside the page's permissions
-  host_command,  // not the shell's: the host's dispatcher decides
-};
+using Route = std::variant<UnknownCommand, RefusedOperation, bridge::ShellOperation, bridge::HostCommand>;
 
-bool is_shell_operation(std::string_view command);
-Route route_request(std::string_view command, const Permissions& permissions);
+Route route_request(std::string_view command);
+
+// An event `window.listen` subscribes to, by its name.
+std::optional<bridge::Event> listened_event(std::string_view name);
+// The events `window.listen` takes, as its invalid-argument text names them.
+std::string listened_events_text();
 
 std::string unknown_command_text(std::string_view command);
 std::string not_allowed_text(std::string_view command);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/contract.hpp"
 #include "shell/asset.hpp"
 #include "shell/operations.hpp"
 #include "shell/responder.hpp"
@@ -51,7 +52,6 @@ struct Config {
   Identity identity;
   std::vector<WindowConfig> windows;
   std::span<const Asset> assets;
-  Permissions permissions;  // what the pages of these windows may call
   PageMemory page_memory;
 };
 
@@ -65,9 +65,9 @@ struct Resource {
 // The resource a request path names, or nullopt, which fails the request. Runs on the main thread.
 using ResourceProvider = std::function<std::optional<Resource>(std::string_view path)>;
 
-// Takes a request that is no shell operation and gives true, answering it through `respond` at once
-// or later; false declines it, which the page gets as unknown.
-using Dispatcher = std::function<bool(std::string_view command, const Value& args, Responder respond)>;
+// Answers the host's own commands (those of the bridge's table with permission "host command") through
+// `respond`, at once or later.
+using Dispatcher = std::function<void(bridge::HostCommand command, const Value& args, Responder respond)>;
 
 // A page whose web process ended without the page being done with it (killed, crashed, or ended by the
 // shell for its memory): why, and how long after the page began to load.

@@ -17,6 +17,7 @@ import {
   startStillPetDesktop,
   TITLE,
 } from './lib/index.mjs';
+import { parseContract } from '../../tools/bridge-contract/bridge-contract.mjs';
 
 const COMPACT = 224;
 let desktop;
@@ -285,6 +286,34 @@ test('dialog.open refuses titles and filter lists no dialog could show, and open
     await t.test(name, async () => {
       assert.deepEqual(await app.invoke('dialog.open', args), { ok: false, error });
       assert.deepEqual(await windowFacts(), before);
+    });
+  }
+});
+
+// The one list of the bridge's names, read as the build reads it.
+const CONTRACT = parseContract(
+  readFileSync(join(dirname(fileURLToPath(import.meta.url)), '../../docs/bridge.md'), 'utf8'),
+);
+
+test('app.capabilities names the newer rows of the bridge tables, and the host serves each', async (t) => {
+  const reply = await app.invoke('app.capabilities', {});
+  assert.equal(reply.ok, true, reply.error);
+  const newer = (rows) => rows.filter((row) => row.contract === 'newer').map((row) => row.name);
+  assert.deepEqual(reply.value, { operations: newer(CONTRACT.operations), events: newer(CONTRACT.events) });
+  const unknownForm = textForm((await app.invoke('no.such.command', {})).error, 'no.such.command');
+  for (const cmd of reply.value.operations) {
+    await t.test(cmd, async () => {
+      // Without arguments: those that take some refuse, the others answer (a hidden window is shown again below).
+      const answer = await app.invoke(cmd, {});
+      if (!answer.ok) assert.notEqual(textForm(answer.error, cmd), unknownForm, answer.error);
+    });
+  }
+  assert.equal((await app.invoke('window.show', {})).ok, true);
+  for (const event of CONTRACT.events.filter((row) => row.contract === 'newer' && row.listened)) {
+    await t.test(`window.listen ${event.name}`, async () => {
+      const id = await app.invoke('window.listen', { event: event.name });
+      assert.equal(id.ok, true, id.error);
+      assert.equal((await app.invoke('window.unlisten', { id: id.value })).ok, true);
     });
   }
 });

@@ -156,15 +156,6 @@ TEST(OpenPackCommand, RepliesWithTheRecordWhoseSheetsAreServedUrls) {
   EXPECT_EQ(nlohmann::json::parse(json.dump()), expected);
 }
 
-TEST(HostCommands, DeclinesEveryOtherName) {
-  app::HostCommands commands;
-  Answers answers;
-  for (std::string name :
-       {"Load_pack_from_path", "load_pack_from_path ", "load_pack_from_pat", "load_pack", "recovery_notice\n", ""})
-    EXPECT_FALSE(commands.dispatch(name, args_with(std::string("/nowhere")), answers.responder(name)))
-        << '"' << name << '"';
-}
-
 // Loads answer from the loading thread, never the caller's, and in the order they were asked for,
 // refusals of their argument included.
 TEST(HostCommands, LoadsAnswerLaterInTheOrderAsked) {
@@ -175,11 +166,11 @@ TEST(HostCommands, LoadsAnswerLaterInTheOrderAsked) {
     const char* labels[] = {"pack", "missing", "no path", "pack again", "opened"};
     const Value args[] = {args_with(path), args_with(std::string("/nowhere.zip")), Object{}, args_with(path),
                           args_with(path)};
-    const std::string_view commands_asked[] = {app::OPEN_PACK_COMMAND, app::OPEN_PACK_COMMAND, app::LOAD_PACK_COMMAND,
-                                               app::LOAD_PACK_COMMAND, app::OPEN_PACK_COMMAND};
-    for (int i = 0; i < 5; ++i)
-      EXPECT_TRUE(commands.dispatch(commands_asked[i], args[i], answers.responder(labels[i])));
-    EXPECT_TRUE(commands.dispatch(app::RECOVERY_NOTICE_COMMAND, Object{}, answers.responder("notice")));
+    using enum bridge::HostCommand;
+    const bridge::HostCommand commands_asked[] = {pack_open, pack_open, load_pack_from_path, load_pack_from_path,
+                                                  pack_open};
+    for (int i = 0; i < 5; ++i) commands.dispatch(commands_asked[i], args[i], answers.responder(labels[i]));
+    commands.dispatch(recovery_notice, Object{}, answers.responder("notice"));
     const auto received = answers.wait_for(6);
     ASSERT_EQ(received.size(), 6u);
     // The notice needs no load, so it is answered at once, on the caller's thread.

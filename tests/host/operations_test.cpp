@@ -2,75 +2,52 @@
 
 #include <string>
 
-#include "app/permissions.hpp"
 #include "shell/operations.hpp"
 
 namespace pelu {
 namespace {
 
+using bridge::HostCommand;
+using bridge::ShellOperation;
+using shell::RefusedOperation;
 using shell::Route;
+using shell::UnknownCommand;
 
 struct RouteCase {
   std::string command;
   Route expected;
 };
 
-TEST(PagePermissions, RouteEachCommand) {
+TEST(Routes, EachNameGoesWhereTheBridgeTableSays) {
   const RouteCase cases[] = {
-      // the default set
-      {"window.label", Route::operation},
-      {"window.outer_position", Route::operation},
-      {"window.inner_size", Route::operation},
-      {"window.scale_factor", Route::operation},
-      {"window.available_monitors", Route::operation},
-      {"window.primary_monitor", Route::operation},
-      {"window.listen", Route::operation},
-      {"window.unlisten", Route::operation},
-      {"app.name", Route::operation},
-      {"app.version", Route::operation},
-      // the added ones
-      {"window.set_size", Route::operation},
-      {"window.set_position", Route::operation},
-      {"window.start_dragging", Route::operation},
-      {"window.close", Route::operation},
-      {"dialog.open", Route::operation},
-      {"app.profile_usable", Route::operation},
-      // added for the status-area menu
-      {"window.show", Route::operation},
-      {"window.hide", Route::operation},
-      {"window.set_click_through", Route::operation},
-      {"window.cursor_position", Route::operation},
-      {"app.set_status_menu", Route::operation},
-      {"app.autostart", Route::operation},
-      {"app.set_autostart", Route::operation},
-      // known to the shell, outside the permissions
-      {"window.set_always_on_top", Route::refused},
-      {"window.minimize", Route::refused},
-      {"window.set_ignore_cursor_events", Route::refused},
-      {"window.set_decorations", Route::refused},
-      {"window.set_resizable", Route::refused},
-      {"window.set_skip_taskbar", Route::refused},
-      {"window.maximize", Route::refused},
-      {"window.set_fullscreen", Route::refused},
-      {"dialog.message", Route::refused},
-      {"dialog.ask", Route::refused},
-      {"dialog.confirm", Route::refused},
-      {"dialog.save", Route::refused},
-      {"webview.create", Route::refused},
-      {"window.create", Route::refused},
-      // not the shell's: the host's dispatcher decides, and declines all but its own command
-      {"load_pack_from_path", Route::host_command},
-      {"Load_pack_from_path", Route::host_command},
-      {"window.Label", Route::host_command},
-      {"", Route::host_command},
+      {"window.label", ShellOperation::window_label},
+      {"window.set_position", ShellOperation::window_set_position},
+      {"app.set_autostart", ShellOperation::app_set_autostart},
+      {"load_pack_from_path", HostCommand::load_pack_from_path},
+      {"pack.open", HostCommand::pack_open},
+      {"app.capabilities", HostCommand::app_capabilities},
+      // known, never permitted
+      {"window.minimize", RefusedOperation{}},
+      {"dialog.message", RefusedOperation{}},
+      {"webview.create", RefusedOperation{}},
+      // matched whole and case-sensitively
+      {"Load_pack_from_path", UnknownCommand{}},
+      {"window.Label", UnknownCommand{}},
+      {"pack.open ", UnknownCommand{}},
+      {"window", UnknownCommand{}},
+      {"", UnknownCommand{}},
   };
-  const shell::Permissions permissions = app::page_permissions();
   for (const auto& [command, expected] : cases)
-    EXPECT_EQ(shell::route_request(command, permissions), expected) << command;
+    EXPECT_TRUE(shell::route_request(command) == expected) << '"' << command << '"';
 }
 
-TEST(PagePermissions, EveryPermittedNameIsAShellOperation) {
-  for (std::string_view name : app::page_permissions().allowed) EXPECT_TRUE(shell::is_shell_operation(name)) << name;
+TEST(Routes, WindowListenTakesTheEventsItSubscribes) {
+  EXPECT_EQ(shell::listened_event("moved"), bridge::Event::moved);
+  EXPECT_EQ(shell::listened_event("full_screen"), bridge::Event::full_screen);
+  // the menu's event comes with the status menu
+  EXPECT_EQ(shell::listened_event("menu"), std::nullopt);
+  EXPECT_EQ(shell::listened_event("Moved"), std::nullopt);
+  EXPECT_EQ(shell::listened_events_text(), "\"moved\"、\"monitors_changed\" 或 \"full_screen\"");
 }
 
 TEST(FailureTexts, NameTheCommand) {

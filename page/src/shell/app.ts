@@ -1,5 +1,5 @@
 // The application's place on the desktop: the status-area menu and starting at login. Newer than
-// the base contract: an older host answers unknown-command, and the page goes on without them.
+// the base contract: asked only of a host that offers them, and the page goes on without them.
 import { invoke, onShellEvent } from "./invoke";
 
 // What the menu's check items and its show/hide item show.

@@ -1,4 +1,6 @@
-export { invoke, failureText, unknownCommandText } from "./invoke";
+export { invoke, failureText } from "./invoke";
+export { askCapabilities, type HostCapabilities } from "./capabilities";
+export type { NewerEvent, NewerOperation, Operation } from "./bridge-names.generated";
 export { petWindow, type Monitor, type PhysicalPosition, type PhysicalSize, type MovedHandler } from "./window";
 export { openFile, type FileFilter, type OpenFileOptions } from "./dialog";
 export { profileUsable } from "./profile";

@@ -1,4 +1,5 @@
 // The one channel to the host: a script message with a reply, and events called back into the page.
+import type { Operation, ShellEvent } from "./bridge-names.generated";
 
 interface PeluMessageHandler {
   postMessage(message: { cmd: string; args: Record<string, unknown> }): Promise<unknown>;
@@ -19,7 +20,7 @@ window.__peluShellEvent = (name, payload) => {
   for (const handler of eventHandlers.get(name) ?? []) handler(payload);
 };
 
-export function onShellEvent(name: string, handler: EventHandler): () => void {
+export function onShellEvent(name: ShellEvent, handler: EventHandler): () => void {
   let handlers = eventHandlers.get(name);
   if (!handlers) eventHandlers.set(name, (handlers = new Set()));
   handlers.add(handler);
@@ -31,11 +32,9 @@ export function failureText(reason: unknown): string {
   return typeof reason === "string" ? reason : String(reason);
 }
 
-// The host's failure for a command it does not know: how a newer operation finds a host without it.
-export const unknownCommandText = (cmd: string): string => `未知的命令：${cmd}`;
-
-// Resolves with the host's reply; rejects with the host's failure text as a plain string.
-export async function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+// Resolves with the host's reply; rejects with the host's failure text as a plain string, whose wording
+// is the host's own: the page shows it and never reads it.
+export async function invoke<T>(cmd: Operation, args: Record<string, unknown> = {}): Promise<T> {
   const handler = window.webkit?.messageHandlers?.pelu;
   if (!handler) throw "無法連接 Pelu Pet Player 主程式";
   try {

@@ -1,5 +1,6 @@
 // The pet window, as the host lets the page see and move it. Positions and sizes the host
 // reports are physical pixels; those the page sets are logical pixels.
+import type { ListenedEvent } from "./bridge-names.generated";
 import { invoke, onShellEvent } from "./invoke";
 
 export interface PhysicalPosition {
@@ -23,7 +24,7 @@ export interface Monitor {
 export type MovedHandler = (position: PhysicalPosition) => void;
 
 // A subscription to one of the window's events; resolves with the function that ends it.
-async function listen<P>(event: string, handler: (payload: P) => void): Promise<() => Promise<void>> {
+async function listen<P>(event: ListenedEvent, handler: (payload: P) => void): Promise<() => Promise<void>> {
   const id = await invoke<number>("window.listen", { event });
   const stopEvents = onShellEvent(event, (payload) => {
     const received = payload as P & { id: number };
@@ -46,7 +47,7 @@ export const petWindow = {
   setPosition: (x: number, y: number) => invoke<null>("window.set_position", { x, y }),
   startDragging: () => invoke<null>("window.start_dragging"),
   close: () => invoke<null>("window.close"),
-  // Newer than the base contract: an older host answers unknown-command (or refuses the event).
+  // Newer than the base contract: asked only of a host that offers them (`HostCapabilities`).
   show: () => invoke<null>("window.show"),
   hide: () => invoke<null>("window.hide"),
   setClickThrough: (enabled: boolean) => invoke<null>("window.set_click_through", { enabled }),

@@ -3,7 +3,8 @@
 import { readFile } from "node:fs/promises";
 import { extname, join, normalize, resolve } from "node:path";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
-import { installFakeHost, type FakeCall, type FakeHostApi, type FakeHostConfig } from "../support/fake-host";
+import { BRIDGE_NAMES } from "../../src/shell/bridge-names.generated";
+import { startFakeHost, type FakeCall, type FakeHostApi, type FakeHostConfig } from "../support/fake-host";
 
 export const PAGE_ORIGIN = "http://pelu.test";
 export const PAGE_URL = `${PAGE_ORIGIN}/index.html`;
@@ -66,7 +67,7 @@ export interface OpenOptions {
 export async function openPlayer(browser: Browser, config: FakeHostConfig, options: OpenOptions = {}): Promise<Player> {
   const context = await browser.newContext({ viewport: options.viewport ?? { width: 224, height: 224 } });
   await servePage(context);
-  await context.addInitScript(installFakeHost, config);
+  await context.addInitScript(startFakeHost, { config, names: BRIDGE_NAMES });
   if (options.random) {
     await context.addInitScript((draws: number[]) => {
       let next = 0;

@@ -1,8 +1,15 @@
 // A stand-in for the native host at the bridge itself: it defines
 // `window.webkit.messageHandlers.pelu.postMessage` and answers the requests of docs/bridge.md from a
 // simulated window, monitors, file dialog and pack replies, failing with exactly the host's texts.
-// Unit tests call `installFakeHost` in their DOM; browser tests hand it to `addInitScript`, which
-// sends it as source text, so it must use nothing from outside itself.
+// Unit tests call `installFakeHost` in their DOM; browser tests hand `startFakeHost` to
+// `addInitScript`, which sends it as source text, so it uses nothing from outside itself but the
+// bridge's names, which come in its argument.
+import {
+  BRIDGE_NAMES,
+  type BridgeNames,
+  type ListenedEvent,
+  type Operation,
+} from "../../src/shell/bridge-names.generated";
 
 export interface FakeMonitor {
   name: string;
@@ -35,6 +42,8 @@ export interface FakeHostConfig {
   recoveryNotice?: string | null;
   // A host of the base contract alone: newer operations are unknown commands, newer events refused.
   baseContract?: boolean;
+  // How the host words an unknown command's failure, before the command's name: each host's own.
+  unknownCommandPrefix?: string;
   // The pointer on the screen (physical px) and whether the autostart entry exists.
   pointer?: { x: number; y: number };
   autostart?: boolean;
@@ -75,7 +84,16 @@ export interface FakeHostApi {
   unserved<T>(pack: T): T;
 }
 
+export interface FakeHostSetup {
+  config: FakeHostConfig;
+  names: BridgeNames;
+}
+
 export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
+  return startFakeHost({ config, names: BRIDGE_NAMES });
+}
+
+export function startFakeHost({ config, names }: FakeHostSetup): FakeHostApi {
   const w = window as unknown as Record<string, any>;
   if (config.storage && !sessionStorage.getItem("fake-host.seeded")) {
     for (const [key, value] of Object.entries(config.storage)) localStorage.setItem(key, value);
@@ -83,54 +101,22 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
   }
 
   // The host's own texts (src/shell, src/app, the pack loader).
-  const unknownCommand = (cmd: string) => `未知的命令：${cmd}`;
+  const unknownCommand = (cmd: string) => `${config.unknownCommandPrefix ?? "未知的命令："}${cmd}`;
   const notAllowed = (cmd: string) => `不允許的操作：${cmd}`;
   const invalidArgument = (cmd: string, name: string, expected: string) =>
     `命令 ${cmd} 的參數 ${name} 無效：需要${expected}`;
   const PACK_NOT_FOUND = "找不到 PeluPack 檔案，請重新匯入。";
   const FILTERS_EXPECTED = "含 name 與 extensions 的篩選清單";
   // Operations the host knows but the page may not call: refused, not unknown.
-  const REFUSED = new Set([
-    "dialog.ask",
-    "dialog.confirm",
-    "dialog.message",
-    "dialog.save",
-    "webview.create",
-    "webview.navigate",
-    "webview.reload",
-    "webview.set_zoom",
-    "window.center",
-    "window.create",
-    "window.destroy",
-    "window.maximize",
-    "window.minimize",
-    "window.set_always_on_bottom",
-    "window.set_always_on_top",
-    "window.set_cursor_icon",
-    "window.set_decorations",
-    "window.set_focus",
-    "window.set_fullscreen",
-    "window.set_ignore_cursor_events",
-    "window.set_max_size",
-    "window.set_min_size",
-    "window.set_resizable",
-    "window.set_shadow",
-    "window.set_skip_taskbar",
-    "window.set_title",
-    "window.unminimize",
-  ]);
-  const NEWER = new Set([
-    "app.profile_usable",
-    "recovery_notice",
-    "window.show",
-    "window.hide",
-    "window.set_click_through",
-    "window.cursor_position",
-    "app.set_status_menu",
-    "app.autostart",
-    "app.set_autostart",
-    "pack.open",
-  ]);
+  const REFUSED = new Set<string>(names.refusedOperations);
+  const NEWER = new Set<string>(names.newerOperations);
+  const NEWER_EVENTS = new Set<string>(names.newerEvents);
+  const KNOWN = new Set<string>([...names.baseOperations, ...names.newerOperations]);
+  // What `window.listen` takes here, and its failure's words for them: "a"、"b" 或 "c".
+  const LISTENED = names.listenedEvents.filter((event) => !config.baseContract || !NEWER_EVENTS.has(event));
+  const listenedText = LISTENED.map((event) => `"${event}"`)
+    .join("、")
+    .replace(/、(?=[^、]*$)/, " 或 ");
   const MENU_STATE = ["hidden", "paused", "clickThrough", "hideOnFullScreen"];
 
   const scale = config.window?.scale ?? 1;
@@ -143,12 +129,11 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
   };
   const monitors = config.monitors ?? [fullHd];
   const primary = config.primary === undefined ? 0 : config.primary;
-  const subscriptions = new Set<number>();
-  // Subscriptions to the newer events, by event.
-  const eventSubscriptions = new Map<string, Set<number>>([
-    ["monitors_changed", new Set()],
-    ["full_screen", new Set()],
-  ]);
+  // Subscription ids, by event.
+  const subscriptions = new Map<string, Set<number>>(LISTENED.map((event) => [event, new Set()]));
+  const send = (event: ListenedEvent, payload: Record<string, unknown>) => {
+    for (const id of subscriptions.get(event) ?? []) w.__peluShellEvent?.(event, { id, ...payload });
+  };
   let nextSubscription = 1;
   // What `pack.open` serves: each sheet's URL and its base64 text. Blob URLs, so that a browser draws
   // them as it draws the host's own.
@@ -193,18 +178,14 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
     pointer: { ...(config.pointer ?? { x: 960, y: 540 }) },
     autostartEntry: config.autostart ?? false,
     menu: (item) => w.__peluShellEvent?.("menu", { item }),
-    monitorsChanged() {
-      for (const id of eventSubscriptions.get("monitors_changed")!) w.__peluShellEvent?.("monitors_changed", { id });
-    },
-    fullScreen(active) {
-      for (const id of eventSubscriptions.get("full_screen")!) w.__peluShellEvent?.("full_screen", { id, active });
-    },
+    monitorsChanged: () => send("monitors_changed", {}),
+    fullScreen: (active) => send("full_screen", { active }),
     move(x, y) {
       api.window.x = x;
       api.window.y = y;
-      for (const id of subscriptions) w.__peluShellEvent?.("moved", { id, x, y });
+      send("moved", { x, y });
     },
-    listeners: () => subscriptions.size,
+    listeners: () => subscriptions.get("moved")!.size,
     argsOf: (cmd) => api.calls.filter((call) => call.cmd === cmd).map((call) => call.args),
     hold(cmd, matches = () => true) {
       let release!: () => void;
@@ -242,10 +223,12 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
 
   const answer = (cmd: string, args: Record<string, any>): FakeReply => {
     if (REFUSED.has(cmd)) return { error: notAllowed(cmd) };
-    if (config.baseContract && NEWER.has(cmd)) return { error: unknownCommand(cmd) };
+    if (!KNOWN.has(cmd) || (config.baseContract && NEWER.has(cmd))) return { error: unknownCommand(cmd) };
     const failure = api.failing[cmd];
     if (failure !== undefined) return { error: failure };
-    switch (cmd) {
+    // Every operation of the bridge's table has its case here, or the type check fails.
+    const operation = cmd as Operation;
+    switch (operation) {
       case "load_pack_from_path": {
         const path = text(args, cmd, "path");
         if (typeof path !== "string") return path;
@@ -292,24 +275,16 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
       case "window.close":
         return { value: null };
       case "window.listen": {
-        const newer = !config.baseContract && eventSubscriptions.has(args.event);
-        if (args.event !== "moved" && !newer)
-          return {
-            error: invalidArgument(
-              cmd,
-              "event",
-              config.baseContract ? '"moved"' : '"moved"、"monitors_changed" 或 "full_screen"',
-            ),
-          };
+        const ids = typeof args.event === "string" ? subscriptions.get(args.event) : undefined;
+        if (!ids) return { error: invalidArgument(cmd, "event", listenedText) };
         const id = nextSubscription++;
-        (newer ? eventSubscriptions.get(args.event)! : subscriptions).add(id);
+        ids.add(id);
         return { value: id };
       }
       case "window.unlisten": {
         const id = wholeNumber(args, cmd, "id", 1, 2147483647);
         if (typeof id !== "number") return id;
-        subscriptions.delete(id);
-        for (const ids of eventSubscriptions.values()) ids.delete(id);
+        for (const ids of subscriptions.values()) ids.delete(id);
         return { value: null };
       }
       case "window.show":
@@ -351,8 +326,12 @@ export function installFakeHost(config: FakeHostConfig = {}): FakeHostApi {
         return { value: api.profileUsable };
       case "recovery_notice":
         return { value: api.recoveryNotice };
-      default:
-        return { error: unknownCommand(cmd) };
+      case "app.capabilities":
+        return { value: { operations: [...names.newerOperations], events: [...names.newerEvents] } };
+      default: {
+        const unhandled: never = operation;
+        return { error: unknownCommand(unhandled) };
+      }
     }
   };
 

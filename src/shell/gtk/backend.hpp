@@ -138,14 +138,17 @@ void connect_bridge(Window& window, WebKitUserContentManager* manager);
 void watch_page_memory(App::Backend& backend);
 
 // Shell operations of one window: answered at once, or later (the file dialog) through `respond`.
-void window_operation(Window& window, std::string_view command, const Value& args, Responder respond);
+void window_operation(Window& window, bridge::ShellOperation operation, const Value& args, Responder respond);
 void open_file_dialog(Window& window, Value args, Responder respond);
 
-// The desktop's operations (status menu, show and hide, click-through, pointer, autostart); nullopt for
-// any other command. Its events: a subscription id for "monitors_changed" or "full_screen", else nullopt.
-std::optional<Reply> desktop_operation(Window& window, std::string_view command, const Value& args);
-std::optional<int> desktop_listen(Window& window, std::string_view event);
+// The desktop's operations (status menu, show and hide, click-through, pointer, autostart), and its
+// events "monitors_changed" and "full_screen": a new subscription's id.
+Reply desktop_operation(Window& window, bridge::ShellOperation operation, const Value& args);
+int desktop_listen(Window& window, bridge::Event event);
 void desktop_unlisten(Window& window, int id);
+
+// The script that hands the page one event; `payload` is the inside of its object (`id:1,x:0,y:0`).
+std::string event_call(bridge::Event event, std::string_view payload);
 
 // Programmatic sizes pin min = max: a window GTK may not resize would grow but never shrink.
 void pin_size(Window& window, int width, int height);

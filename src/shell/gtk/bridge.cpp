@@ -3,6 +3,7 @@
 #include <functional>
 #include <thread>
 #include <utility>
+#include <variant>
 
 #include "shell/gtk/backend.hpp"
 
@@ -65,16 +66,25 @@ class ScriptReply final : public Responder::Target, public std::enable_shared_fr
   JSCContext* context_;
 };
 
+template <typename... Cases>
+struct Overloaded : Cases... {
+  using Cases::operator()...;
+};
+
 void handle(Window& window, PageRequest request, const Responder& respond) {
   App::Backend& backend = *window.backend;
-  switch (route_request(request.command, backend.config.permissions)) {
-    case Route::refused: return respond(std::unexpected(not_allowed_text(request.command)));
-    case Route::host_command:
-      if (!backend.dispatcher || !backend.dispatcher(request.command, request.args, respond))
-        respond(std::unexpected(unknown_command_text(request.command)));
-      return;
-    case Route::operation: return window_operation(window, request.command, request.args, respond);
-  }
+  std::visit(Overloaded{
+                 [&](UnknownCommand) { respond(std::unexpected(unknown_command_text(request.command))); },
+                 [&](RefusedOperation) { respond(std::unexpected(not_allowed_text(request.command))); },
+                 [&](bridge::HostCommand command) {
+                   if (backend.dispatcher)
+                     backend.dispatcher(command, request.args, respond);
+                   else
+                     respond(std::unexpected(unknown_command_text(request.command)));
+                 },
+                 [&](bridge::ShellOperation operation) { window_operation(window, operation, request.args, respond); },
+             },
+             route_request(request.command));
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
@@ -89,6 +99,14 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 }
 
 }  // namespace
+
+std::string event_call(bridge::Event event, std::string_view payload) {
+  return std::string("window.__peluShellEvent(\"")
+      .append(bridge::name_of(event))
+      .append("\",{")
+      .append(payload)
+      .append("});");
+}
 
 void connect_bridge(Window& window, WebKitUserContentManager* manager) {
   main_thread = std::this_thread::get_id();

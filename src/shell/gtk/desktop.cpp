@@ -76,7 +76,7 @@ void evaluate(Window& window, const std::string& script) {
 
 // Item names are this file's own constants, so the payload needs no escaping.
 void send_menu_event(Desktop& desktop, const char* item) {
-  evaluate(*desktop.window, std::string("window.__peluShellEvent(\"menu\",{item:\"") + item + "\"});");
+  evaluate(*desktop.window, event_call(bridge::Event::menu, std::string("item:\"") + item + "\""));
 }
 
 Display* x_display(Window& window) { return GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(GTK_WIDGET(window.window))); }
@@ -332,8 +332,8 @@ gboolean check_full_screen(gpointer data) {
   desktop.full_screen_sent = full_screen;
   std::string script;
   for (int id : desktop.full_screen_subscriptions)
-    script += "window.__peluShellEvent(\"full_screen\",{id:" + std::to_string(id) +
-              ",active:" + (full_screen ? "true" : "false") + "});";
+    script += event_call(bridge::Event::full_screen,
+                         "id:" + std::to_string(id) + ",active:" + (full_screen ? "true" : "false"));
   evaluate(window, script);
   return G_SOURCE_REMOVE;
 }
@@ -349,7 +349,7 @@ gboolean send_monitors_changed(gpointer data) {
   desktop.monitors_idle = 0;
   std::string script;
   for (int id : desktop.monitor_subscriptions)
-    script += "window.__peluShellEvent(\"monitors_changed\",{id:" + std::to_string(id) + "});";
+    script += event_call(bridge::Event::monitors_changed, "id:" + std::to_string(id));
   if (!script.empty()) evaluate(*desktop.window, script);
   return G_SOURCE_REMOVE;
 }
@@ -439,23 +439,27 @@ void DesktopDeleter::operator()(Desktop* desktop) const {
   delete desktop;
 }
 
-std::optional<Reply> desktop_operation(Window& window, std::string_view command, const Value& args) {
-  if (command == "window.show") return show(desktop_of(window));
-  if (command == "window.hide") return hide(desktop_of(window));
-  if (command == "window.set_click_through") return set_click_through(desktop_of(window), command, args);
-  if (command == "window.cursor_position") return cursor_position(window);
-  if (command == "app.set_status_menu") return set_status_menu(desktop_of(window), command, args);
-  if (command == "app.autostart") return Value(autostart_on(window));
-  if (command == "app.set_autostart") return set_autostart(window, command, args);
-  return std::nullopt;
+Reply desktop_operation(Window& window, bridge::ShellOperation operation, const Value& args) {
+  using enum bridge::ShellOperation;
+  const std::string_view command = bridge::name_of(operation);
+  switch (operation) {
+    case window_show: return show(desktop_of(window));
+    case window_hide: return hide(desktop_of(window));
+    case window_set_click_through: return set_click_through(desktop_of(window), command, args);
+    case window_cursor_position: return cursor_position(window);
+    case app_set_status_menu: return set_status_menu(desktop_of(window), command, args);
+    case app_autostart: return Value(autostart_on(window));
+    case app_set_autostart: return set_autostart(window, command, args);
+    default: break;  // window_operation sends only the operations above
+  }
+  return std::unexpected(not_allowed_text(command));
 }
 
-std::optional<int> desktop_listen(Window& window, std::string_view event) {
-  if (event != "monitors_changed" && event != "full_screen") return std::nullopt;
+int desktop_listen(Window& window, bridge::Event event) {
   Desktop& desktop = desktop_of(window);
   start_watching(desktop);
   const int id = window.next_subscription++;
-  if (event == "monitors_changed") {
+  if (event == bridge::Event::monitors_changed) {
     desktop.monitor_subscriptions.push_back(id);
   } else {
     desktop.full_screen_subscriptions.push_back(id);

@@ -116,15 +116,20 @@ Reply start_dragging(Window& window) {
 }
 
 Reply listen(Window& window, std::string_view command, const Value& args) {
-  auto event = string_argument(args, command, "event");
-  if (event && *event == "moved") {
-    const int id = window.next_subscription++;
-    window.moved_subscriptions.push_back(id);
-    return id;
+  auto name = string_argument(args, command, "event");
+  auto event = name ? listened_event(*name) : std::nullopt;
+  if (!event) return std::unexpected(invalid_argument_text(command, "event", listened_events_text()));
+  switch (*event) {
+    case bridge::Event::moved: {
+      const int id = window.next_subscription++;
+      window.moved_subscriptions.push_back(id);
+      return id;
+    }
+    case bridge::Event::monitors_changed:
+    case bridge::Event::full_screen: return desktop_listen(window, *event);
+    case bridge::Event::menu: break;  // comes with the status menu, not by subscription
   }
-  if (event)
-    if (auto id = desktop_listen(window, *event)) return *id;
-  return std::unexpected(invalid_argument_text(command, "event", "\"moved\"、\"monitors_changed\" 或 \"full_screen\""));
+  return std::unexpected(invalid_argument_text(command, "event", listened_events_text()));
 }
 
 Reply unlisten(Window& window, std::string_view command, const Value& args) {
@@ -149,53 +154,20 @@ Reply close(Window& window) {
   return nullptr;
 }
 
-// Each operation answers through its responder: the file dialog when the user has chosen, every
-// other one at once.
-using Operation = void (*)(Window&, std::string_view command, const Value& args, Responder respond);
-
-template <Reply (*operation)(Window&, std::string_view, const Value&)>
-void at_once(Window& window, std::string_view command, const Value& args, Responder respond) {
-  respond(operation(window, command, args));
-}
-
-template <Reply (*operation)(Window&)>
-void at_once(Window& window, std::string_view, const Value&, Responder respond) {
-  respond(operation(window));
-}
-
 Reply label(Window& window) { return Value(window.config->label); }
 Reply outer_position(Window& window) { return outer_position_of(window.window); }
 Reply inner_size(Window& window) { return inner_size_of(window.window); }
 Reply scale_factor(Window& window) { return gtk_widget_get_scale_factor(GTK_WIDGET(window.window)); }
 Reply available_monitors(Window& window) { return available_monitors_of(window.window); }
 Reply primary_monitor(Window& window) { return primary_monitor_of(window.window); }
-Reply app_name(Window& window) { return Value(window.backend->config.identity.product_name); }
-Reply app_version(Window& window) { return Value(window.backend->config.identity.version); }
+Reply app_name_of(Window& window) { return Value(window.backend->config.identity.product_name); }
+Reply app_version_of(Window& window) { return Value(window.backend->config.identity.version); }
 Reply profile_usable(Window& window) { return window.backend->profile_usable; }
 
 void file_dialog(Window& window, std::string_view command, const Value& args, Responder respond) {
   if (!window.backend->file_dialog) return respond(std::unexpected(unknown_command_text(command)));
   open_file_dialog(window, args, std::move(respond));
 }
-
-constexpr std::pair<std::string_view, Operation> OPERATIONS[] = {
-    {"window.label", at_once<label>},
-    {"window.outer_position", at_once<outer_position>},
-    {"window.inner_size", at_once<inner_size>},
-    {"window.scale_factor", at_once<scale_factor>},
-    {"window.available_monitors", at_once<available_monitors>},
-    {"window.primary_monitor", at_once<primary_monitor>},
-    {"window.set_size", at_once<set_size>},
-    {"window.set_position", at_once<set_position>},
-    {"window.start_dragging", at_once<start_dragging>},
-    {"window.close", at_once<close>},
-    {"window.listen", at_once<listen>},
-    {"window.unlisten", at_once<unlisten>},
-    {"app.name", at_once<app_name>},
-    {"app.version", at_once<app_version>},
-    {"app.profile_usable", at_once<profile_usable>},
-    {"dialog.open", file_dialog},
-};
 
 }  // namespace
 
@@ -207,12 +179,36 @@ void pin_size(Window& window, int width, int height) {
                                 static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
 }
 
-void window_operation(Window& window, std::string_view command, const Value& args, Responder respond) {
-  for (const auto& [name, operation] : OPERATIONS)
-    if (name == command) return operation(window, command, args, std::move(respond));
-  if (auto reply = desktop_operation(window, command, args)) return respond(std::move(*reply));
-  // Permitted, but not offered by this backend.
-  respond(std::unexpected(not_allowed_text(command)));
+// Every operation of the table has its case, so a row without its handler does not build. Each answers
+// at once, but the file dialog, which answers when the user has chosen.
+void window_operation(Window& window, bridge::ShellOperation operation, const Value& args, Responder respond) {
+  using enum bridge::ShellOperation;
+  const std::string_view command = bridge::name_of(operation);
+  switch (operation) {
+    case window_label: return respond(label(window));
+    case window_outer_position: return respond(outer_position(window));
+    case window_inner_size: return respond(inner_size(window));
+    case window_scale_factor: return respond(scale_factor(window));
+    case window_available_monitors: return respond(available_monitors(window));
+    case window_primary_monitor: return respond(primary_monitor(window));
+    case window_set_size: return respond(set_size(window, command, args));
+    case window_set_position: return respond(set_position(window, command, args));
+    case window_start_dragging: return respond(start_dragging(window));
+    case window_close: return respond(close(window));
+    case window_listen: return respond(listen(window, command, args));
+    case window_unlisten: return respond(unlisten(window, command, args));
+    case dialog_open: return file_dialog(window, command, args, std::move(respond));
+    case app_name: return respond(app_name_of(window));
+    case app_version: return respond(app_version_of(window));
+    case app_profile_usable: return respond(profile_usable(window));
+    case window_show:
+    case window_hide:
+    case window_set_click_through:
+    case window_cursor_position:
+    case app_set_status_menu:
+    case app_autostart:
+    case app_set_autostart: return respond(desktop_operation(window, operation, args));
+  }
 }
 
 void send_moved(Window& window) {
@@ -228,8 +224,8 @@ void send_moved(Window& window) {
   const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window.window));
   std::string script;
   for (int id : window.moved_subscriptions)
-    script += "window.__peluShellEvent(\"moved\",{id:" + std::to_string(id) + ",x:" + std::to_string(x * scale) +
-              ",y:" + std::to_string(y * scale) + "});";
+    script += event_call(bridge::Event::moved, "id:" + std::to_string(id) + ",x:" + std::to_string(x * scale) +
+                                                   ",y:" + std::to_string(y * scale));
   webkit_web_view_evaluate_javascript(window.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
