@@ -106,9 +106,13 @@ export class PlayerController {
   fullScreenActive = false;
   // The window is hidden because of it, not by the user: it comes back when the full screen ends.
   hiddenForFullScreen = false;
-  // Counts placements by anything but wandering (a recall, a monitor change); a glide that sees it
-  // change stops, so that it does not pull the window back to where it was going.
+  // Counts placements by anything but wandering and the panel (a drag, a recall, a monitor change): a
+  // glide that sees it change stops, so that it does not pull the window back to where it was going, and
+  // a closing panel knows the window is no longer where the opening put it.
   relocations = 0;
+  // Where the compact window stood (logical) when the panel opened, how far the opening moved it, and
+  // the relocations then; closing puts it back there unless something moved the window meanwhile.
+  panelReturn: { corner: PagePoint; offset: PagePoint; relocations: number } | null = null;
 
   #settings: PlayerSettings;
   #panelOpen: boolean;
