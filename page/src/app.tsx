@@ -4,6 +4,7 @@ import { render } from "preact";
 import { useEffect, useRef } from "preact/hooks";
 import type { PlayerController } from "./controller";
 import { PanelRehearsal } from "./panel/PanelRehearsal";
+import { Placeholder, showsPlaceholder } from "./placeholder";
 import { SettingsPanel } from "./panel/SettingsPanel";
 import {
   endDrag,
@@ -64,6 +65,7 @@ export function App({ controller }: { controller: PlayerController }) {
         onContextMenu={(event) => handleStageContextMenu(controller, event)}
       >
         <Sprite controller={controller} />
+        {showsPlaceholder(controller) && <Placeholder />}
       </section>
       {panelOpen && (
         <section class="panel">

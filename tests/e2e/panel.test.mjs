@@ -1,5 +1,5 @@
-// The panel as the real web view draws it: the empty panel at 260 x 420, and colour emoji in a name.
-// Screenshots are kept for a look.
+// The panel as the real web view draws it: the empty panel at 260 x 420, colour emoji in a name, and the
+// figure a closed panel leaves without a pack. Screenshots are kept for a look.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
@@ -10,6 +10,7 @@ import {
   LAST_PACK_PATH_KEY,
   launchApp,
   makeHome,
+  pointer,
   removeHome,
   requiredEnv,
   seedLocalStorage,
@@ -113,4 +114,26 @@ test('colour emoji in a pack name are drawn in colour', async () => {
     { timeoutMs: 5000, intervalMs: 250 },
   ).catch(() => {});
   assert.ok(share > 0.05, `${(share * 100).toFixed(1)} % of the heading is in colour`);
+});
+
+// The colour of one pixel of a PNG, as ImageMagick names it.
+const pixel = (file, { x, y }) =>
+  execFileSync('convert', [file, '-crop', `1x1+${x}+${y}`, '-format', '%[pixel:p{0,0}]', 'info:-'], {
+    encoding: 'utf8',
+  });
+
+test('closed without a pack, the panel leaves a figure in view that a right click opens it from again', async () => {
+  await app.run("document.querySelector('.icon-button').click()");
+  const compact = await waitFor('the 224 x 224 window', async () => {
+    const now = await settledGeometry(desktop.env, app.windowId);
+    return now.width === 224 && now.height === 224 && now;
+  });
+  // A few frames for the figure to reach the screen.
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const shot = await desktop.screenshot(join(artifacts, 'placeholder.png'));
+  const desktopColour = pixel(shot, { x: compact.x - 20, y: compact.y - 20 });
+  assert.equal(pixel(shot, { x: compact.x + 2, y: compact.y + 2 }), desktopColour, 'the window corner');
+  assert.notEqual(pixel(shot, { x: compact.x + 112, y: compact.y + 112 }), desktopColour, 'no figure in the middle');
+  await pointer.click(desktop.env, { x: compact.x + 112, y: compact.y + 112 }, 3);
+  await waitFor('the panel again', () => app.run("return document.querySelector('section.panel') !== null"));
 });
