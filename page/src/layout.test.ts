@@ -50,7 +50,7 @@ describe("placing the open window", () => {
       scale: 1,
       monitors: [primary],
       pack: false,
-      expected: { x: 830, y: 330 },
+      expected: { x: 830, y: 310 },
     },
     {
       name: "without a pack the column is shorter",
@@ -58,7 +58,7 @@ describe("placing the open window", () => {
       scale: 1,
       monitors: [primary],
       pack: false,
-      expected: { x: 1652, y: 652 },
+      expected: { x: 1652, y: 612 },
     },
     {
       name: "a monitor left of the primary one keeps negative bounds",
@@ -116,7 +116,7 @@ describe("placing the open window", () => {
     host.monitors = monitors;
     host.primary = monitors[0];
     await layoutWindow(controller);
-    expect(host.argsOf("window.set_size")).toEqual([{ width: 260, height: pack ? 650 : 420 }]);
+    expect(host.argsOf("window.set_size")).toEqual([{ width: 260, height: pack ? 650 : 460 }]);
     expect(host.argsOf("window.set_position")).toEqual([expected]);
   });
 

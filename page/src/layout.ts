@@ -6,7 +6,7 @@ import type { Monitor, PhysicalPosition } from "./shell";
 
 export const COMPACT_SIZE = 224;
 export const OPEN_WIDTH = 260;
-export const OPEN_HEIGHT_EMPTY = 420;
+export const OPEN_HEIGHT_EMPTY = 460;
 export const OPEN_HEIGHT_WITH_PACK = 650;
 export const SCREEN_MARGIN = 8;
 // The open frame's top padding (`.player-open`), above the stage.

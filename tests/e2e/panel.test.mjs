@@ -1,4 +1,4 @@
-// The panel as the real web view draws it: the empty panel at 260 x 420, colour emoji in a name, and the
+// The panel as the real web view draws it: the empty panel at 260 x 460, colour emoji in a name, and the
 // figure a closed panel leaves without a pack. Screenshots are kept for a look.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -13,6 +13,7 @@ import {
   pointer,
   removeHome,
   requiredEnv,
+  SCREEN,
   seedLocalStorage,
   settledGeometry,
   startDesktop,
@@ -44,10 +45,10 @@ after(async () => {
   if (home) removeHome(home);
 });
 
-test('without a pack the 260 x 420 panel shows its heading, the reason, both buttons and the hint without scrolling', async () => {
-  const window = await waitFor('the 260 x 420 window', async () => {
+test('without a pack the 260 x 460 panel shows its heading, the reason, both buttons and the hint without scrolling', async () => {
+  const window = await waitFor('the 260 x 460 window', async () => {
     const now = await settledGeometry(desktop.env, app.windowId);
-    return now.width === 260 && now.height === 420 && now;
+    return now.width === 260 && now.height === 460 && now;
   });
   const hidden = await app.run(`
     const panel = document.querySelector('section.panel');
@@ -60,6 +61,15 @@ test('without a pack the 260 x 420 panel shows its heading, the reason, both but
   await desktop.screenshot(join(artifacts, 'panel-empty-with-reason.png'));
   assert.deepEqual(hidden, []);
   assert.equal(window.width, 260);
+});
+
+test('the panel without a pack is centred on the screen, as the window it opened from was', async () => {
+  const window = await settledGeometry(desktop.env, app.windowId);
+  const card = await app.run(
+    "const { left, top, width, height } = document.querySelector('section.panel').getBoundingClientRect(); return { x: left + width / 2, y: top + height / 2 };",
+  );
+  const centre = { x: Math.round(window.x + card.x), y: Math.round(window.y + card.y) };
+  assert.deepEqual(centre, { x: SCREEN.width / 2, y: SCREEN.height / 2 });
 });
 
 // Fraction of the pixels in the box whose HSL saturation is over one half: text in the panel's

@@ -59,7 +59,7 @@ describe("importing", () => {
         dialog,
         packs: { "/chosen.zip": loads(testPack()), "/broken.zip": fails("manifest.json 缺少欄位：display_name") },
       },
-      { viewport: { width: 260, height: 420 } },
+      { viewport: { width: 260, height: 460 } },
     );
     const { page } = player;
     await page.locator(".panel button.primary-button").click();
