@@ -5,6 +5,7 @@ import { after, before, test } from 'node:test';
 import {
   center,
   geometry,
+  keyboard,
   pointer,
   SETTINGS_KEY,
   settledGeometry,
@@ -55,6 +56,14 @@ test('a right click opens the panel at 260 x 650 and its collapse button brings 
   const closed = await settledGeometry(desktop.env, app.windowId);
   assert.deepEqual(closed, compact);
   assert.ok(compact.width === 224 && compact.height === 224);
+});
+
+test('Esc on the keyboard closes the panel a right click opened', async () => {
+  const compact = await settledGeometry(desktop.env, app.windowId);
+  await openPanel();
+  await keyboard.press(desktop.env, 'Escape');
+  await waitFor('the panel to close', () => app.run("return document.querySelector('.panel') === null"));
+  assert.deepEqual(await settledGeometry(desktop.env, app.windowId), compact);
 });
 
 test('each checkbox of the settings rows toggles its setting under a real click, off and on again', async (t) => {
