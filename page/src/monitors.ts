@@ -70,7 +70,7 @@ export function startMonitorWatch(controller: PlayerController): () => void {
     running = false;
   };
 
-  // An open panel at start is placed by the window sizing, by the same rule.
+  // An open panel at start is placed by the window sizing, wholly inside its monitor.
   if (!controller.panelOpen) void place();
   void controller.capabilities.then((host) => {
     // A host without the event: monitor changes go unnoticed, as before.
