@@ -101,6 +101,30 @@ describe("the page's top level", () => {
     expect(main.children[0].className).toBe("stage");
   });
 
+  describe("with no pack, a placeholder figure to right-click", () => {
+    const figure = (root: Element) => root.querySelector("section.stage .placeholder");
+
+    test("shows once the first-start panel is closed, and goes when a pack comes", async () => {
+      const { controller, root } = setUp();
+      expect(figure(root)).toBeNull();
+      controller.panelOpen = false;
+      await nextDrawing();
+      expect(figure(root)?.textContent).toBe("右鍵開啟設定");
+      controller.pack = testPack();
+      await nextDrawing();
+      expect(figure(root)).toBeNull();
+    });
+
+    test("waits for the stored pack's load, and shows once its failure's panel is closed", async () => {
+      const { controller, root } = setUp("/gone.pelupack.zip");
+      expect(figure(root)).toBeNull();
+      await controller.loadStoredPack();
+      controller.panelOpen = false;
+      await nextDrawing();
+      expect(figure(root)).not.toBeNull();
+    });
+  });
+
   describe("the panel's rehearsal", () => {
     // Every rehearsal copy added to the page while `run` goes on, as it was when added.
     async function rehearsals(root: Element, run: () => Promise<void>) {

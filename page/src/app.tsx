@@ -3,7 +3,9 @@
 import { render } from "preact";
 import { useEffect, useRef } from "preact/hooks";
 import type { PlayerController } from "./controller";
+import { closePanel } from "./panel/closePanel";
 import { PanelRehearsal } from "./panel/PanelRehearsal";
+import { Placeholder, showsPlaceholder } from "./placeholder";
 import { SettingsPanel } from "./panel/SettingsPanel";
 import {
   endDrag,
@@ -45,9 +47,22 @@ function PanelContents({ controller, reveal = false }: { controller: PlayerContr
   );
 }
 
+// Esc closes the open panel, unless a control in it took the key first (an open choice list closes).
+function useEscapeCloses(controller: PlayerController, open: boolean): void {
+  useEffect(() => {
+    if (!open) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Escape" && !event.defaultPrevented) closePanel(controller);
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [controller, open]);
+}
+
 export function App({ controller }: { controller: PlayerController }) {
   const { panelOpen, isHidden } = controller;
-  // With no pack there is no character to show, and the 420 px window is the panel's alone.
+  useEscapeCloses(controller, panelOpen);
+  // With no pack there is no character to show, and the 460 px window is the panel's alone.
   const stageCollapsed = panelOpen && !controller.pack;
   // Hidden, the stepped animation stands still, so an unmapped pet costs no drawing.
   const playerClass = `${panelOpen ? "player player-open" : "player"}${isHidden ? " player-hidden" : ""}`;
@@ -64,6 +79,7 @@ export function App({ controller }: { controller: PlayerController }) {
         onContextMenu={(event) => handleStageContextMenu(controller, event)}
       >
         <Sprite controller={controller} />
+        {showsPlaceholder(controller) && <Placeholder />}
       </section>
       {panelOpen && (
         <section class="panel">

@@ -69,7 +69,8 @@ export type DrawnField =
   | "storageUnusable"
   | "isHidden"
   | "clickThrough"
-  | "autostart";
+  | "autostart"
+  | "awaitingStoredPack";
 
 export type ChangeListener = (field: DrawnField) => void;
 
@@ -106,9 +107,13 @@ export class PlayerController {
   fullScreenActive = false;
   // The window is hidden because of it, not by the user: it comes back when the full screen ends.
   hiddenForFullScreen = false;
-  // Counts placements by anything but wandering (a recall, a monitor change); a glide that sees it
-  // change stops, so that it does not pull the window back to where it was going.
+  // Counts placements by anything but wandering and the panel (a drag, a recall, a monitor change): a
+  // glide that sees it change stops, so that it does not pull the window back to where it was going, and
+  // a closing panel knows the window is no longer where the opening put it.
   relocations = 0;
+  // Where the compact window stood (logical) when the panel opened, how far the opening moved it, and
+  // the relocations then; closing puts it back there unless something moved the window meanwhile.
+  panelReturn: { corner: PagePoint; offset: PagePoint; relocations: number } | null = null;
 
   #settings: PlayerSettings;
   #panelOpen: boolean;
@@ -123,6 +128,7 @@ export class PlayerController {
   #isHidden = false;
   #clickThrough = false;
   #autostart: boolean | null = null;
+  #awaitingStoredPack: boolean;
   #listeners = new Set<ChangeListener>();
 
   constructor(options: ControllerOptions = {}) {
@@ -131,6 +137,7 @@ export class PlayerController {
     this.#settings = loadSettings();
     this.lastPackPath = loadLastPackPath();
     this.#panelOpen = this.lastPackPath === "";
+    this.#awaitingStoredPack = this.lastPackPath !== "";
     this.lastActivityAt = this.clock.now();
     this.storageWritable = this.capabilities
       .then((host) => (host.offers("app.profile_usable") ? this.shell.profileUsable() : true))
@@ -267,6 +274,16 @@ export class PlayerController {
     this.#changed("autostart");
   }
 
+  // The start-up load of the stored pack has not answered yet: the stage waits for its character.
+  get awaitingStoredPack(): boolean {
+    return this.#awaitingStoredPack;
+  }
+  set awaitingStoredPack(value: boolean) {
+    if (value === this.#awaitingStoredPack) return;
+    this.#awaitingStoredPack = value;
+    this.#changed("awaitingStoredPack");
+  }
+
   resetActivity(): void {
     this.lastActivityAt = this.clock.now();
     this.isAsleep = false;
@@ -329,20 +346,24 @@ export class PlayerController {
   // The start-up load of the stored pack, unless the host tells why not to: its page ended twice while
   // loading it. A host without `recovery_notice` is not asked, and the load goes ahead.
   async loadStoredPack(): Promise<void> {
-    let notice: unknown = null;
-    if ((await this.capabilities).offers("recovery_notice")) {
-      try {
-        notice = await this.shell.invoke<string | null>("recovery_notice");
-      } catch {
-        // no notice to heed
+    try {
+      let notice: unknown = null;
+      if ((await this.capabilities).offers("recovery_notice")) {
+        try {
+          notice = await this.shell.invoke<string | null>("recovery_notice");
+        } catch {
+          // no notice to heed
+        }
       }
+      if (typeof notice === "string" && notice !== "") {
+        this.errorMessage = notice;
+        this.panelOpen = true;
+        return;
+      }
+      if (this.lastPackPath !== "") await this.loadPack(this.lastPackPath);
+    } finally {
+      this.awaitingStoredPack = false;
     }
-    if (typeof notice === "string" && notice !== "") {
-      this.errorMessage = notice;
-      this.panelOpen = true;
-      return;
-    }
-    if (this.lastPackPath !== "") await this.loadPack(this.lastPackPath);
   }
 
   async importPack(): Promise<void> {

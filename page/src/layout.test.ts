@@ -37,12 +37,20 @@ describe("placing the open window", () => {
       expected: { x: 1652, y: 422 },
     },
     {
-      name: "a window well inside stays put",
+      name: "a window well inside moves only to keep its stage where it was",
       corner: [300, 200],
       scale: 1,
       monitors: [primary],
       pack: true,
-      expected: { x: 300, y: 200 },
+      expected: { x: 282, y: 196 },
+    },
+    {
+      name: "without a pack the column is centred on the compact window",
+      corner: [848, 428],
+      scale: 1,
+      monitors: [primary],
+      pack: false,
+      expected: { x: 830, y: 310 },
     },
     {
       name: "without a pack the column is shorter",
@@ -50,7 +58,7 @@ describe("placing the open window", () => {
       scale: 1,
       monitors: [primary],
       pack: false,
-      expected: { x: 1652, y: 652 },
+      expected: { x: 1652, y: 612 },
     },
     {
       name: "a monitor left of the primary one keeps negative bounds",
@@ -82,7 +90,7 @@ describe("placing the open window", () => {
       scale: 1,
       monitors: [monitor(0, 0, 250, 1080)],
       pack: true,
-      expected: { x: 8, y: 100 },
+      expected: { x: 8, y: 96 },
     },
     {
       name: "the first of overlapping monitors wins",
@@ -90,7 +98,7 @@ describe("placing the open window", () => {
       scale: 1,
       monitors: [monitor(0, 0, 400, 1080), primary],
       pack: true,
-      expected: { x: 132, y: 100 },
+      expected: { x: 132, y: 96 },
     },
     {
       name: "a corner of −2.5 rounds to −2",
@@ -108,7 +116,7 @@ describe("placing the open window", () => {
     host.monitors = monitors;
     host.primary = monitors[0];
     await layoutWindow(controller);
-    expect(host.argsOf("window.set_size")).toEqual([{ width: 260, height: pack ? 650 : 420 }]);
+    expect(host.argsOf("window.set_size")).toEqual([{ width: 260, height: pack ? 650 : 460 }]);
     expect(host.argsOf("window.set_position")).toEqual([expected]);
   });
 
@@ -120,8 +128,8 @@ describe("placing the open window", () => {
 describe("shell failures end the sequence silently", () => {
   const cases = [
     { name: "set size", failing: "window.set_size", sizes: 1, positions: 0 },
-    { name: "outer position", failing: "window.outer_position", sizes: 1, positions: 0 },
-    { name: "scale factor", failing: "window.scale_factor", sizes: 1, positions: 0 },
+    { name: "outer position", failing: "window.outer_position", sizes: 0, positions: 0 },
+    { name: "scale factor", failing: "window.scale_factor", sizes: 0, positions: 0 },
     {
       name: "monitor list, no primary either",
       failing: "window.available_monitors",
@@ -142,22 +150,75 @@ describe("shell failures end the sequence silently", () => {
   });
 });
 
-test("sizing follows the panel and the pack, and closing never moves the window", async () => {
-  const { host, controller } = setUp(false);
-  controller.panelOpen = false;
-  Object.assign(host.window, { x: 1800, y: 1000 });
-  startWindowSizing(controller);
+describe("closing the panel", () => {
   const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
-  await settle();
-  controller.panelOpen = true;
-  await settle();
-  controller.pack = testPack();
-  controller.panelOpen = false;
-  await settle();
-  expect(host.argsOf("window.set_size")).toEqual([
-    { width: 224, height: 224 },
-    { width: 260, height: 420 },
-    { width: 224, height: 224 },
-  ]);
-  expect(host.argsOf("window.set_position")).toEqual([{ x: 1652, y: 652 }]);
+  function sized(corner: { x: number; y: number }) {
+    const { host, controller } = setUp(true);
+    controller.panelOpen = false;
+    Object.assign(host.window, corner);
+    startWindowSizing(controller);
+    return { host, controller };
+  }
+
+  test("puts the pet back exactly where it was before the panel opened near the bottom-right corner", async () => {
+    const { host, controller } = sized({ x: 1650, y: 800 });
+    await settle();
+    controller.panelOpen = true;
+    await settle();
+    controller.panelOpen = false;
+    await settle();
+    expect(host.argsOf("window.set_position")).toEqual([
+      { x: 1632, y: 422 },
+      { x: 1650, y: 800 },
+    ]);
+  });
+
+  test("a quick open and close ends compact, where it was", async () => {
+    const { host, controller } = sized({ x: 1650, y: 800 });
+    await settle();
+    controller.panelOpen = true;
+    await Promise.resolve();
+    await Promise.resolve();
+    controller.panelOpen = false;
+    await settle();
+    expect(host.argsOf("window.set_size").at(-1)).toEqual({ width: 224, height: 224 });
+    expect(host.argsOf("window.set_position").at(-1)).toEqual({ x: 1650, y: 800 });
+    expect(host.window).toMatchObject({ x: 1650, y: 800, width: 224, height: 224 });
+  });
+
+  // The stage is drawn 18 px right of and 4 px below the open window's corner.
+  const moved = [
+    {
+      name: "the stage's place becomes the compact window's",
+      movedTo: { x: 500, y: 300 },
+      expected: { x: 518, y: 304 },
+    },
+    { name: "kept within reach", movedTo: { x: 1890, y: 300 }, expected: { x: 1872, y: 304 } },
+  ];
+  test.each(moved)("after the window moved while open: $name", async ({ movedTo, expected }) => {
+    const { host, controller } = sized({ x: 300, y: 200 });
+    await settle();
+    controller.panelOpen = true;
+    await settle();
+    controller.relocations += 1;
+    host.move(movedTo.x, movedTo.y);
+    controller.panelOpen = false;
+    await settle();
+    expect(host.argsOf("window.set_position").at(-1)).toEqual(expected);
+  });
+
+  test("with no opening to go back to, closing never moves the window", async () => {
+    const { host, controller } = setUp(false);
+    controller.panelOpen = false;
+    Object.assign(host.window, { x: 1800, y: 1000 });
+    startWindowSizing(controller);
+    await settle();
+    controller.pack = testPack();
+    await settle();
+    expect(host.argsOf("window.set_size")).toEqual([
+      { width: 224, height: 224 },
+      { width: 224, height: 224 },
+    ]);
+    expect(host.argsOf("window.set_position")).toEqual([]);
+  });
 });

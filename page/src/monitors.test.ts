@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, test } from "vitest";
 import { PlayerController } from "./controller";
 import { FakeClock } from "../tests/support/fake-clock";
 import { installFakeHost, monitor } from "../tests/support/fake-host";
-import { keepOnMonitors, nearestMonitor, recallToPointer, startMonitorWatch } from "./monitors";
+import { nearestMonitor, pullBack } from "./layout";
+import { recallToPointer, startMonitorWatch } from "./monitors";
 import type { Monitor } from "./shell";
 import { LAST_PACK_PATH_KEY } from "./settings";
 import { testPack } from "../tests/support/test-pack";
@@ -47,65 +48,77 @@ function setUp({
 
 const settle = () => new FakeClock().advance(0);
 
-describe("keepOnMonitors", () => {
+describe("the reach rule", () => {
+  const SEAM_LEFT = monitor(-1920, 0, 1920, 1080, 1, "seam-left");
   const cases: {
     name: string;
     monitors: Monitor[];
-    position: { x: number; y: number };
+    corner: { x: number; y: number };
+    size?: number;
     scale?: number;
-    panelOpen?: boolean;
-    expected: { x: number; y: number } | null;
+    least: { x: number; y: number } | null;
+    whole?: { x: number; y: number };
   }[] = [
+    { name: "wholly on a monitor", monitors: [LEFT, RIGHT], corner: { x: 1676, y: 500 }, least: null },
+    { name: "4 px over a monitor's right edge", monitors: [LEFT], corner: { x: 1700, y: 500 }, least: null },
+    { name: "across a seam at x = −200", monitors: [SEAM_LEFT, LEFT], corner: { x: -200, y: 400 }, least: null },
     {
-      name: "wholly on a monitor: left alone",
-      monitors: [LEFT, RIGHT],
-      position: { x: 1900 - 224, y: 500 },
-      expected: null,
+      name: "at −30 on a monitor at −21",
+      monitors: [monitor(-21, 0, 1941, 1080)],
+      corner: { x: -30, y: 300 },
+      least: null,
     },
+    { name: "48 px in view", monitors: [LEFT], corner: { x: 1872, y: 1080 - 48 }, least: null },
     {
-      name: "touching the right edge is still inside",
+      name: "47 px in view across",
       monitors: [LEFT],
-      position: { x: 1920 - 224, y: 1080 - 224 },
-      expected: null,
+      corner: { x: 1873, y: 500 },
+      least: { x: 1872, y: 500 },
+      whole: { x: 1688, y: 500 },
     },
     {
-      name: "its monitor removed: into the nearest, 8 inside",
+      name: "20 px in view below",
       monitors: [LEFT],
-      position: { x: 2500, y: 400 },
-      expected: { x: 1688, y: 400 },
+      corner: { x: 1000, y: 1060 },
+      least: { x: 1000, y: 1032 },
+      whole: { x: 1000, y: 848 },
     },
     {
-      name: "across two monitors: into the one its centre is on",
+      name: "its monitor removed",
+      monitors: [LEFT],
+      corner: { x: 2500, y: 400 },
+      least: { x: 1872, y: 400 },
+      whole: { x: 1688, y: 400 },
+    },
+    {
+      name: "above two monitors: the nearest",
       monitors: [LEFT, RIGHT],
-      position: { x: 1850, y: 400 },
-      expected: { x: 1928, y: 400 },
+      corner: { x: 2100, y: -500 },
+      least: { x: 2100, y: -176 },
+      whole: { x: 2100, y: 8 },
     },
     {
-      name: "above every monitor",
-      monitors: [LEFT, RIGHT],
-      position: { x: 2100, y: -500 },
-      expected: { x: 2100, y: 8 },
-    },
-    {
-      name: "a monitor at scale 2: its logical bounds",
+      name: "at scale 2: 48 logical px, the monitor's logical bounds",
       monitors: [monitor(0, 0, 3840, 2160, 2)],
-      position: { x: 3800, y: 2000 },
+      corner: { x: 3830, y: 2000 },
       scale: 2,
-      expected: { x: 1920 - 224 - 8, y: 1080 - 224 - 8 },
+      least: { x: 1872, y: 1000 },
+      whole: { x: 1688, y: 848 },
     },
     {
-      name: "the open panel's size",
+      name: "a side shorter than 48 stays wholly in view",
       monitors: [LEFT],
-      position: { x: 100, y: 600 },
-      panelOpen: true,
-      expected: { x: 100, y: 1080 - 650 - 8 },
+      corner: { x: 1900, y: 500 },
+      size: 30,
+      least: { x: 1890, y: 500 },
+      whole: { x: 1882, y: 500 },
     },
-    { name: "no monitors: left alone", monitors: [], position: { x: 5000, y: 5000 }, expected: null },
+    { name: "no monitors", monitors: [], corner: { x: 5000, y: 5000 }, least: null },
   ];
-  test.each(cases)("$name", async ({ monitors, position, scale, panelOpen, expected }) => {
-    const { host, controller } = setUp({ monitors, position, scale, panelOpen });
-    await keepOnMonitors(controller);
-    expect(host.argsOf("window.set_position")).toEqual(expected ? [expected] : []);
+  test.each(cases)("$name", ({ monitors, corner, size = 224, scale = 1, least, whole }) => {
+    const extent = { width: size, height: size };
+    expect(pullBack(monitors, corner, extent, scale, "least")).toEqual(least);
+    expect(pullBack(monitors, corner, extent, scale, "whole")).toEqual(whole ?? least);
   });
 
   test("nearest: distance to the rectangle, ties to the first listed", () => {
@@ -117,11 +130,28 @@ describe("keepOnMonitors", () => {
 });
 
 describe("the monitor watch", () => {
-  test("runs once at start: a pet off every monitor is placed", async () => {
-    const { host, controller } = setUp({ monitors: [LEFT], position: { x: 2500, y: 400 } });
+  const starts = [
+    { name: "across a seam: left where it is", position: { x: 1850, y: 400 }, expected: [] },
+    {
+      name: "off every monitor: wholly into the nearest",
+      position: { x: 3900, y: 400 },
+      expected: [{ x: 3608, y: 400 }],
+    },
+  ];
+  test.each(starts)("runs once at start: $name", async ({ position, expected }) => {
+    const { host, controller } = setUp({ monitors: [LEFT, RIGHT], position });
     running.push(startMonitorWatch(controller));
     await settle();
-    expect(host.argsOf("window.set_position")).toEqual([{ x: 1688, y: 400 }]);
+    expect(host.argsOf("window.set_position")).toEqual(expected);
+  });
+
+  test("with the panel open, the open column is what must be in view", async () => {
+    const { host, controller } = setUp({ monitors: [LEFT, RIGHT], position: { x: 100, y: 1050 }, panelOpen: true });
+    running.push(startMonitorWatch(controller));
+    await settle();
+    host.monitorsChanged();
+    await settle();
+    expect(host.argsOf("window.set_position")).toEqual([{ x: 100, y: 1080 - 650 - 8 }]);
   });
 
   test("the pet's monitor unplugged: one placement for a burst of changes", async () => {

@@ -1,67 +1,21 @@
-// The window never strands off the monitors: after a change of the monitor layout (and once at
-// start) a window no longer wholly on one monitor is pulled inside the nearest, by the open panel's
-// placement rules. Also the recall, which brings it to the middle of the pointer's monitor.
+// The window never strands off the monitors, and is never moved where it can still be reached: after
+// a change of the monitor layout (and once at start) and at the end of a drag, a window that shows less
+// than the host's `window.set_position` rule keeps on every monitor is pulled back. Also the recall,
+// which brings it to the middle of the pointer's monitor.
 import type { PlayerController } from "./controller";
-import { findMonitorAt, monitorList, logicalBounds, placeWithin, roundHalfUp, windowSize } from "./layout";
-import type { Monitor, PhysicalPosition } from "./shell";
-
-interface PhysicalRect {
-  x: number;
-  y: number;
-  width: number;
-  height: number;
-}
-
-function holds(monitor: Monitor, rect: PhysicalRect): boolean {
-  const { position, size } = monitor;
-  return (
-    rect.x >= position.x &&
-    rect.y >= position.y &&
-    rect.x + rect.width <= position.x + size.width &&
-    rect.y + rect.height <= position.y + size.height
-  );
-}
-
-// Distance along one axis to [start, start + length), whose far edge belongs to the next monitor.
-function gap(value: number, start: number, length: number): number {
-  if (value < start) return start - value;
-  return value >= start + length ? value - (start + length) + 1 : 0;
-}
-
-// Distance from the point to the monitor's rectangle, 0 inside; ties go to the first in the list.
-export function nearestMonitor(monitors: Monitor[], point: PhysicalPosition): Monitor | null {
-  let best: Monitor | null = null;
-  let bestDistance = Infinity;
-  for (const monitor of monitors) {
-    const { position, size } = monitor;
-    const dx = gap(point.x, position.x, size.width);
-    const dy = gap(point.y, position.y, size.height);
-    const distance = dx * dx + dy * dy;
-    if (distance < bestDistance) {
-      best = monitor;
-      bestDistance = distance;
-    }
-  }
-  return best;
-}
+import { findMonitorAt, monitorList, placeWithin, pullBack, roundHalfUp, windowSize, type PullBack } from "./layout";
 
 // A failed shell call ends the step silently, as every placement does.
-export async function keepOnMonitors(controller: PlayerController): Promise<void> {
+export async function keepOnMonitors(controller: PlayerController, pull: PullBack): Promise<void> {
   const { petWindow } = controller.shell;
-  const { width, height } = windowSize(controller);
   try {
     const corner = await petWindow.outerPosition();
     const scale = await petWindow.scaleFactor();
     const monitors = await monitorList(controller.shell);
-    const rect = { x: corner.x, y: corner.y, width: width * scale, height: height * scale };
-    if (monitors.length === 0 || monitors.some((monitor) => holds(monitor, rect))) return;
-    const monitor = nearestMonitor(monitors, { x: rect.x + rect.width / 2, y: rect.y + rect.height / 2 })!;
-    const { x, y } = placeWithin(logicalBounds(monitor, scale), width, height, {
-      x: corner.x / scale,
-      y: corner.y / scale,
-    });
+    const target = pullBack(monitors, corner, windowSize(controller), scale, pull);
+    if (!target) return;
     controller.relocations += 1;
-    await petWindow.setPosition(roundHalfUp(x), roundHalfUp(y));
+    await petWindow.setPosition(roundHalfUp(target.x), roundHalfUp(target.y));
   } catch {
     // The window stays where it is.
   }
@@ -111,12 +65,12 @@ export function startMonitorWatch(controller: PlayerController): () => void {
     do {
       again = false;
       // The user's hand decides where a dragged window goes.
-      if (!stopped && !controller.isDragging) await keepOnMonitors(controller);
+      if (!stopped && !controller.isDragging) await keepOnMonitors(controller, "whole");
     } while (again && !stopped);
     running = false;
   };
 
-  // An open panel at start is placed by the window sizing, by the same rule.
+  // An open panel at start is placed by the window sizing, wholly inside its monitor.
   if (!controller.panelOpen) void place();
   void controller.capabilities.then((host) => {
     // A host without the event: monitor changes go unnoticed, as before.

@@ -111,6 +111,23 @@ describe("how a drag ends", () => {
     expect(controller.lastActivityAt).toBe(clock.now());
   });
 
+  const drops = [
+    {
+      name: "mostly off the right edge: 48 px kept on the screen",
+      at: { x: 1900, y: 500 },
+      expected: [{ x: 1872, y: 500 }],
+    },
+    { name: "over the edge but within reach: left there", at: { x: 1800, y: 1000 }, expected: [] },
+  ];
+  test.each(drops)("a drop $name", async ({ at: dropped, expected }) => {
+    const { clock, host, controller } = setUp();
+    await startDrag(controller, clock);
+    host.move(dropped.x, dropped.y);
+    await clock.advance(220);
+    expect(controller.isDragging).toBe(false);
+    expect(host.argsOf("window.set_position")).toEqual(expected);
+  });
+
   const failures = ["window.listen", "window.start_dragging"];
   test.each(failures)("at once when %s fails", async (failing) => {
     const { clock, host, controller } = setUp();

@@ -2,6 +2,7 @@
 // stops or plays an action, a secondary click opens or closes the panel. The operating system moves
 // the window during a drag, so the page learns that a drag is over when moved notices go quiet.
 import type { PlayerController } from "./controller";
+import { keepOnMonitors } from "./monitors";
 
 export const DRAG_THRESHOLD_PX = 5;
 export const DRAG_SETTLE_MS = 220;
@@ -44,6 +45,7 @@ export async function beginDrag(controller: PlayerController): Promise<void> {
   currentDrag.set(controller, drag);
   // Set before the first wait, so that a second move while subscribing starts no second drag.
   controller.isDragging = true;
+  controller.relocations += 1;
   controller.suppressNextClick = true;
   controller.resetActivity();
   controller.isWandering = false;
@@ -65,8 +67,10 @@ export async function beginDrag(controller: PlayerController): Promise<void> {
   }
 }
 
-// Also the release and cancel handler, with or without a drag in progress.
+// Also the release and cancel handler, with or without a drag in progress. A window dropped mostly off
+// the screen keeps the part the host's own placements keep.
 export function endDrag(controller: PlayerController): void {
+  const dragged = controller.isDragging;
   currentDrag.delete(controller);
   controller.pressOrigin = null;
   if (controller.dragEndTimer !== null) controller.clock.clearTimeout(controller.dragEndTimer);
@@ -76,6 +80,7 @@ export function endDrag(controller: PlayerController): void {
   if (unsubscribe) void unsubscribe().catch(() => {});
   controller.isDragging = false;
   controller.lastActivityAt = controller.clock.now();
+  if (dragged) void keepOnMonitors(controller, "least");
 }
 
 export function handleStageClick(controller: PlayerController): void {

@@ -108,7 +108,7 @@ test("the page has the keyboard focus from the start: Tab and Return reach the p
         const env = { ...desktop.env, HOME: home, XDG_DATA_HOME: join(home, '.local/share') };
         program = spawn(requiredEnv('PELU_APP'), [], { env, stdio: 'ignore' });
         const id = await waitForWindow(desktop.env, { name: `^${TITLE}$`, pid: program.pid });
-        await waitFor('the open panel', async () => (await settledGeometry(desktop.env, id)).height === 420);
+        await waitFor('the open panel', async () => (await settledGeometry(desktop.env, id)).height === 460);
         assert.equal(active(), id);
         await keyboard.press(desktop.env, 'Tab');
         await keyboard.press(desktop.env, 'Return');

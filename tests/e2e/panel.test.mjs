@@ -1,5 +1,5 @@
-// The panel as the real web view draws it: the empty panel at 260 x 420, and colour emoji in a name.
-// Screenshots are kept for a look.
+// The panel as the real web view draws it: the empty panel at 260 x 460, colour emoji in a name, and the
+// figure a closed panel leaves without a pack. Screenshots are kept for a look.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
@@ -10,8 +10,10 @@ import {
   LAST_PACK_PATH_KEY,
   launchApp,
   makeHome,
+  pointer,
   removeHome,
   requiredEnv,
+  SCREEN,
   seedLocalStorage,
   settledGeometry,
   startDesktop,
@@ -43,10 +45,10 @@ after(async () => {
   if (home) removeHome(home);
 });
 
-test('without a pack the 260 x 420 panel shows its heading, the reason, both buttons and the hint without scrolling', async () => {
-  const window = await waitFor('the 260 x 420 window', async () => {
+test('without a pack the 260 x 460 panel shows its heading, the reason, both buttons and the hint without scrolling', async () => {
+  const window = await waitFor('the 260 x 460 window', async () => {
     const now = await settledGeometry(desktop.env, app.windowId);
-    return now.width === 260 && now.height === 420 && now;
+    return now.width === 260 && now.height === 460 && now;
   });
   const hidden = await app.run(`
     const panel = document.querySelector('section.panel');
@@ -59,6 +61,15 @@ test('without a pack the 260 x 420 panel shows its heading, the reason, both but
   await desktop.screenshot(join(artifacts, 'panel-empty-with-reason.png'));
   assert.deepEqual(hidden, []);
   assert.equal(window.width, 260);
+});
+
+test('the panel without a pack is centred on the screen, as the window it opened from was', async () => {
+  const window = await settledGeometry(desktop.env, app.windowId);
+  const card = await app.run(
+    "const { left, top, width, height } = document.querySelector('section.panel').getBoundingClientRect(); return { x: left + width / 2, y: top + height / 2 };",
+  );
+  const centre = { x: Math.round(window.x + card.x), y: Math.round(window.y + card.y) };
+  assert.deepEqual(centre, { x: SCREEN.width / 2, y: SCREEN.height / 2 });
 });
 
 // Fraction of the pixels in the box whose HSL saturation is over one half: text in the panel's
@@ -113,4 +124,26 @@ test('colour emoji in a pack name are drawn in colour', async () => {
     { timeoutMs: 5000, intervalMs: 250 },
   ).catch(() => {});
   assert.ok(share > 0.05, `${(share * 100).toFixed(1)} % of the heading is in colour`);
+});
+
+// The colour of one pixel of a PNG, as ImageMagick names it.
+const pixel = (file, { x, y }) =>
+  execFileSync('convert', [file, '-crop', `1x1+${x}+${y}`, '-format', '%[pixel:p{0,0}]', 'info:-'], {
+    encoding: 'utf8',
+  });
+
+test('closed without a pack, the panel leaves a figure in view that a right click opens it from again', async () => {
+  await app.run("document.querySelector('.icon-button').click()");
+  const compact = await waitFor('the 224 x 224 window', async () => {
+    const now = await settledGeometry(desktop.env, app.windowId);
+    return now.width === 224 && now.height === 224 && now;
+  });
+  // A few frames for the figure to reach the screen.
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const shot = await desktop.screenshot(join(artifacts, 'placeholder.png'));
+  const desktopColour = pixel(shot, { x: compact.x - 20, y: compact.y - 20 });
+  assert.equal(pixel(shot, { x: compact.x + 2, y: compact.y + 2 }), desktopColour, 'the window corner');
+  assert.notEqual(pixel(shot, { x: compact.x + 112, y: compact.y + 112 }), desktopColour, 'no figure in the middle');
+  await pointer.click(desktop.env, { x: compact.x + 112, y: compact.y + 112 }, 3);
+  await waitFor('the panel again', () => app.run("return document.querySelector('section.panel') !== null"));
 });

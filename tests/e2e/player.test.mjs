@@ -5,6 +5,7 @@ import { after, before, test } from 'node:test';
 import {
   center,
   geometry,
+  keyboard,
   pointer,
   SETTINGS_KEY,
   settledGeometry,
@@ -47,14 +48,22 @@ async function openPanel() {
   return settledGeometry(desktop.env, app.windowId);
 }
 
-test('a right click opens the panel at 260 x 650 and its collapse button brings back 224 x 224 in place', async () => {
+test('a right click opens the panel at 260 x 650 and its collapse button brings back 224 x 224 where it was', async () => {
   const compact = await settledGeometry(desktop.env, app.windowId);
   const open = await openPanel();
   assert.deepEqual({ width: open.width, height: open.height }, { width: 260, height: 650 });
   await pointer.click(desktop.env, await screenPointOf('.panel-actions .text-button'));
   const closed = await settledGeometry(desktop.env, app.windowId);
-  assert.deepEqual(closed, { x: open.x, y: open.y, width: 224, height: 224 });
+  assert.deepEqual(closed, compact);
   assert.ok(compact.width === 224 && compact.height === 224);
+});
+
+test('Esc on the keyboard closes the panel a right click opened', async () => {
+  const compact = await settledGeometry(desktop.env, app.windowId);
+  await openPanel();
+  await keyboard.press(desktop.env, 'Escape');
+  await waitFor('the panel to close', () => app.run("return document.querySelector('.panel') === null"));
+  assert.deepEqual(await settledGeometry(desktop.env, app.windowId), compact);
 });
 
 test('each checkbox of the settings rows toggles its setting under a real click, off and on again', async (t) => {

@@ -102,9 +102,9 @@ test('the package installs, its player and checker work, and removing it leaves 
           const exited = new Promise((resolve) => player.on('exit', (code, signal) => resolve(code ?? signal)));
           const id = await waitForWindow(desktop.env, { name: '^Pelu Pet Player$', pid: player.pid });
           assert.equal(readlinkSync(`/proc/${player.pid}/exe`), '/usr/bin/pelu-pet-player');
-          await waitFor('the first-run panel, 260 x 420', async () => {
+          await waitFor('the first-run panel, 260 x 460', async () => {
             const { width, height } = await settledGeometry(desktop.env, id);
-            return width === 260 && height === 420;
+            return width === 260 && height === 460;
           });
           const artifacts = requiredEnv('PELU_E2E_ARTIFACTS');
           mkdirSync(artifacts, { recursive: true });

@@ -179,12 +179,14 @@ describe("choice lists in the panel", () => {
     expect(await button.evaluate((element) => element === document.activeElement)).toBe(true);
     expect(await button.textContent()).toBe("5 分鐘");
 
-    // Home, End and Escape on a closed list are left to their default action: End scrolls the panel.
-    for (const key of ["Home", "End", "Escape"]) {
+    // Home, End and Escape on a closed list are left to the page: End scrolls the panel, Escape closes it.
+    for (const key of ["Home", "End"]) {
       await page.keyboard.press(key);
       expect(await highlighted(), `closed ${key}`).toBe("closed");
     }
     await expect.poll(panelScroll).toBeGreaterThan(scrollBefore);
+    await page.keyboard.press("Escape");
+    await page.locator("section.panel").waitFor({ state: "detached" });
     await player.close();
   });
 

@@ -48,12 +48,12 @@ async function shoot(page: Page, name: string) {
 }
 
 describe("panel screenshots", () => {
-  test("without a pack, 260 × 420", async () => {
-    const player = await openPlayer(browser, {}, { viewport: { width: 260, height: 420 } });
+  test("without a pack, 260 × 460", async () => {
+    const player = await openPlayer(browser, {}, { viewport: { width: 260, height: 460 } });
     await player.page.locator("section.panel .empty-state").waitFor();
-    await shoot(player.page, "panel-empty-260x420");
+    await shoot(player.page, "panel-empty-260x460");
     await player.page.locator("section.panel").evaluate((panel) => (panel.scrollTop = panel.scrollHeight));
-    await shoot(player.page, "panel-empty-260x420-end");
+    await shoot(player.page, "panel-empty-260x460-end");
     await player.close();
   });
 

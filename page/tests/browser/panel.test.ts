@@ -216,7 +216,7 @@ describe("settings panel", () => {
     const player = await openPlayer(
       browser,
       { packs: { [chosen]: loads(testPack({ idle: sheet("chosen") })) }, dialog: [{ value: chosen }] },
-      { viewport: { width: 260, height: 420 } },
+      { viewport: { width: 260, height: 460 } },
     );
     const { page } = player;
     expect(await page.locator(".panel-heading h1").textContent()).toBe("先匯入角色包");

@@ -59,7 +59,7 @@ describe("importing", () => {
         dialog,
         packs: { "/chosen.zip": loads(testPack()), "/broken.zip": fails("manifest.json 缺少欄位：display_name") },
       },
-      { viewport: { width: 260, height: 420 } },
+      { viewport: { width: 260, height: 460 } },
     );
     const { page } = player;
     await page.locator(".panel button.primary-button").click();
@@ -135,7 +135,13 @@ describe("handling the character", () => {
         { width: 260, height: 650 },
         { width: 224, height: 224 },
       ]);
-    expect((await player.calls("window.set_position")).map((call) => call.args)).toEqual([{ x: 848, y: 422 }]);
+    // Opened with the stage kept where it was, then put back exactly.
+    await expect
+      .poll(async () => (await player.calls("window.set_position")).map((call) => call.args))
+      .toEqual([
+        { x: 830, y: 422 },
+        { x: 848, y: 428 },
+      ]);
     await player.close();
   });
 });

@@ -22,7 +22,7 @@ describe("start-up", () => {
     const player = await openPlayer(
       browser,
       { window: { x: 1800, y: 900, scale: 1 } },
-      { viewport: { width: 260, height: 420 } },
+      { viewport: { width: 260, height: 460 } },
     );
     const { page } = player;
     await page.locator("section.panel").waitFor();
@@ -33,9 +33,9 @@ describe("start-up", () => {
     expect(await page.locator(".error-message").count()).toBe(0);
     await expect.poll(() => player.calls("window.set_position")).toHaveLength(1);
     const sizes = (await player.calls("window.set_size")).map((call) => call.args);
-    expect(sizes).toEqual([{ width: 260, height: 420 }]);
+    expect(sizes).toEqual([{ width: 260, height: 460 }]);
     // Pulled inside the 1920 × 1080 monitor, 8 px from its right and bottom edges.
-    expect((await player.calls("window.set_position"))[0].args).toEqual({ x: 1652, y: 652 });
+    expect((await player.calls("window.set_position"))[0].args).toEqual({ x: 1652, y: 612 });
     expect(await player.calls("load_pack_from_path")).toEqual([]);
     expect(await player.calls("pack.open")).toEqual([]);
     const stored = await page.evaluate((key) => localStorage.getItem(key), SETTINGS);
@@ -89,7 +89,7 @@ describe("start-up", () => {
     const player = await openPlayer(
       browser,
       { storage: { [LAST_PACK]: "/gone.pelupack.zip" } },
-      { viewport: { width: 260, height: 420 } },
+      { viewport: { width: 260, height: 460 } },
     );
     const { page } = player;
     await expect.poll(() => page.locator(".error-message").textContent()).toBe(message);
@@ -97,7 +97,7 @@ describe("start-up", () => {
     expect(await page.evaluate((key) => localStorage.getItem(key), LAST_PACK)).toBe("/gone.pelupack.zip");
     await expect
       .poll(async () => (await player.calls("window.set_size")).at(-1)?.args)
-      .toEqual({ width: 260, height: 420 });
+      .toEqual({ width: 260, height: 460 });
     await player.close();
   });
 
@@ -131,12 +131,12 @@ describe("start-up", () => {
     },
   ];
   test.each(emptyPanels)(
-    "the 260 × 420 panel without a pack shows all it holds without scrolling, $name",
+    "the 260 × 460 panel without a pack shows all it holds without scrolling, $name",
     async ({ storage, packs, reason, profileUsable }) => {
       const player = await openPlayer(
         browser,
         { storage, packs, profileUsable },
-        { viewport: { width: 260, height: 420 } },
+        { viewport: { width: 260, height: 460 } },
       );
       const { page } = player;
       await page.locator("section.panel .empty-state").waitFor();
@@ -181,7 +181,7 @@ describe("start-up", () => {
         dialog: [{ value: "/packs/a.pelupack.zip" }],
         packs: { "/packs/a.pelupack.zip": loads(testPack()) },
       },
-      { viewport: { width: 260, height: 420 } },
+      { viewport: { width: 260, height: 460 } },
     );
     const { page } = player;
     const note = page.locator(".panel-heading + .storage-note");
