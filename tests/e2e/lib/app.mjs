@@ -50,6 +50,7 @@ export async function launchApp({
   try {
     const pid = Number(readFileSync(join(state, 'pid'), 'utf8'));
     const exitFile = join(state, 'exit');
+    const stderrFile = join(state, 'stderr');
     if (page !== null) {
       await waitFor(
         `the document at ${page}`,
@@ -105,6 +106,8 @@ export async function launchApp({
           }
         }),
       exited: () => existsSync(exitFile),
+      // What the program has written to its standard error stream so far.
+      stderr: () => (existsSync(stderrFile) ? readFileSync(stderrFile, 'utf8') : ''),
       // The process's exit status once it has ended.
       async exitStatus(timeoutMs = 10000) {
         await waitFor('the program to exit', () => existsSync(exitFile), { timeoutMs });
