@@ -2,7 +2,7 @@
 // profile that cannot be read or written never loses what it holds.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { chmodSync, mkdirSync, renameSync, rmSync, symlinkSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, readdirSync, renameSync, rmSync, symlinkSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import {
@@ -95,6 +95,23 @@ test('a SIGKILL just after a write loses at most that write', async () => {
     assert.ok(['before', 'after'].includes(await storedValue(second)));
   } finally {
     await second.closeWindow();
+  }
+});
+
+// The content filter that WebKit compiles at every start stands for its caches.
+test("the web view's caches go to XDG_CACHE_HOME (else ~/.cache), the data folder keeps only its data", async (t) => {
+  const binary = requiredEnv('PELU_APP_AUTOMATION');
+  for (const cacheHome of [null, 'elsewhere/cache']) {
+    await t.test(cacheHome ? 'XDG_CACHE_HOME set' : 'XDG_CACHE_HOME unset', async () => {
+      const home = makeHome();
+      homes.push(home);
+      const env = cacheHome ? { XDG_CACHE_HOME: join(home, cacheHome) } : {};
+      const app = await launchApp({ desktop, binary, home, env });
+      assert.equal(await app.closeWindow(), 0);
+      const cache = join(home, cacheHome ?? '.cache', 'com.pelu.PetPlayer');
+      assert.ok(existsSync(join(cache, 'content-filters')), `no content filter under ${cache}`);
+      assert.deepEqual(readdirSync(join(home, '.local/share/com.pelu.PetPlayer')), ['data']);
+    });
   }
 });
 

@@ -72,10 +72,11 @@ std::expected<WebKitWebContext*, std::string> create_web_context(App::Backend& b
   // Where GL itself runs on the CPU (Mesa's llvmpipe), one thread composites a window this small
   // sooner than waking a thread per core for every frame; GPU drivers ignore it.
   g_setenv("LP_NUM_THREADS", "0", FALSE);
-  // The same folder on every run, so the page finds its local storage again.
-  char* root = g_build_filename(g_get_user_data_dir(), backend.config.identity.identifier.c_str(), nullptr);
-  char* data = g_build_filename(root, "data", nullptr);
-  char* cache = g_build_filename(root, "cache", nullptr);
+  // The same folder on every run, so the page finds its local storage again; what WebKit can make
+  // again goes where the desktop keeps caches.
+  const char* identifier = backend.config.identity.identifier.c_str();
+  char* data = g_build_filename(g_get_user_data_dir(), identifier, "data", nullptr);
+  char* cache = g_build_filename(g_get_user_cache_dir(), identifier, nullptr);
   char* storage = g_build_filename(data, LOCAL_STORAGE_FILE, nullptr);
   backend.profile_usable = storage_usable(storage);
   WebKitWebsiteDataManager* profile = nullptr;
@@ -95,7 +96,6 @@ std::expected<WebKitWebContext*, std::string> create_web_context(App::Backend& b
   compile_content_filter(backend, cache);
   g_free(cache);
   g_free(data);
-  g_free(root);
   WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
   if (const unsigned limit = backend.config.page_memory.limit_mib) {
     // Past the limit the web process is ended; WebKit releases caches from a fraction of it on.
