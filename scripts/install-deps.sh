@@ -28,7 +28,7 @@ packages=(
   chromium
   # the sample pack's contact sheets (tools/sample-pack/contact-sheet.sh)
   unzip
-  # the desktop backdrop of the AppStream screenshots (data/screenshots/take-screenshots.mjs)
+  # the desktop backdrop of the screenshots (data/screenshots/take-screenshots.mjs)
   hsetroot
   # the Debian package and its checks
   dpkg-dev fakeroot lintian desktop-file-utils appstream
