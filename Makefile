@@ -3,19 +3,23 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: deps build run test bench bench-app soak package fuzz test-asan format
+.PHONY: deps configure build run test bench bench-app soak package fuzz test-asan format format-check
 
 deps:
 	@scripts/install-deps.sh
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The player and what it needs (its page, its icons), not the tests, tools or benchmarks.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target pelu-pet-player
 	$(BUILD)/bin/pelu-pet-player
 
-test: build
+test: build format-check
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz FUZZ_SECONDS=30
 
@@ -54,7 +58,16 @@ test-asan: deps
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # Every source formatted as .clang-format and .prettierrc.json say; Prettier is one of the page's npm packages.
+# format-check changes nothing and fails on the first file that `make format` would change.
+C_SOURCES = git ls-files -z '*.c' '*.h' '*.cpp' '*.hpp'
+PAGE_SOURCES = git ls-files -z '*.ts' '*.tsx' '*.mjs' '*.css' '*.html'
+PRETTIER = page/node_modules/.bin/prettier --log-level warn
 format: deps
 	cd page && { [ -d node_modules ] || npm ci --no-audit --no-fund; }
-	git ls-files -z '*.c' '*.h' '*.cpp' '*.hpp' | xargs -0 clang-format-19 -i
-	git ls-files -z '*.ts' '*.tsx' '*.mjs' '*.css' '*.html' | xargs -0 page/node_modules/.bin/prettier --write --log-level warn
+	$(C_SOURCES) | xargs -0 clang-format-19 -i
+	$(PAGE_SOURCES) | xargs -0 $(PRETTIER) --write
+
+format-check: deps
+	cd page && { [ -d node_modules ] || npm ci --no-audit --no-fund; }
+	$(C_SOURCES) | xargs -0 clang-format-19 --dry-run -Werror
+	$(PAGE_SOURCES) | xargs -0 $(PRETTIER) --check

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake pkg-config
-  libzip-dev nlohmann-json3-dev libbrotli-dev zlib1g-dev libglib2.0-dev
+  libzip-dev nlohmann-json3-dev libbrotli-dev zlib1g-dev libglib2.0-dev libsqlite3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libcairo2-dev
   libx11-dev libxext-dev libayatana-appindicator3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -28,7 +28,7 @@ packages=(
   chromium
   # the sample pack's contact sheets (tools/sample-pack/contact-sheet.sh)
   unzip
-  # the desktop backdrop of the AppStream screenshots (data/screenshots/take-screenshots.mjs)
+  # the desktop backdrop of the screenshots (data/screenshots/take-screenshots.mjs)
   hsetroot
   # the Debian package and its checks
   dpkg-dev fakeroot lintian desktop-file-utils appstream

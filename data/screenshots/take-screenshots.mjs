@@ -1,5 +1,5 @@
 // node take-screenshots.mjs AUTOMATION_BINARY PLAYER_BINARY SAMPLE_PACK OUT_DIR
-// The AppStream screenshots, from the real program on a private desktop: the sample pet on its
+// The README's screenshots, from the real program on a private desktop: the sample pet on its
 // own, then with its settings panel open. The automation build only seeds the profile; the
 // pictures are of the program users run.
 import { execFile, spawn } from 'node:child_process';

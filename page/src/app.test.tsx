@@ -69,6 +69,19 @@ describe("the page's top level", () => {
     }
   });
 
+  test("a failed load shows the loader's message as it is and the pack's path on a line of its own", async () => {
+    const { controller, root } = setUp("/packs/gone.pelupack.zip");
+    await controller.loadPack("/packs/gone.pelupack.zip");
+    await nextDrawing();
+    const error = root.querySelector(".error-message")!;
+    expect(error.firstChild!.textContent).toBe("找不到 PeluPack 檔案，請重新匯入。");
+    expect(error.querySelector(".error-path")!.textContent).toBe("檔案：/packs/gone.pelupack.zip");
+    // Any other message is about no file.
+    controller.errorMessage = "無法開啟檔案選擇器：no portal";
+    await nextDrawing();
+    expect(root.querySelector(".error-message")!.textContent).toBe("無法開啟檔案選擇器：no portal");
+  });
+
   test("the exit button asks the shell to close the window; a failure is ignored", async () => {
     const { host, root } = setUp();
     host.failing["window.close"] = "no";

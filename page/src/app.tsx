@@ -18,6 +18,7 @@ import { Sprite } from "./sprite";
 
 export const EXIT_LABEL = "結束程式";
 export const PANEL_HINT = "左鍵拖曳角色可移動；右鍵角色可開啟或收起設定。";
+export const ERROR_PATH_LABEL = "檔案：";
 
 export function stageLabel(controller: PlayerController): string {
   return controller.pack ? `${controller.pack.display_name} 桌面夥伴` : "Pelu 桌面夥伴";
@@ -26,11 +27,11 @@ export function stageLabel(controller: PlayerController): string {
 // `reveal`: a new error scrolls into view, since the panel may open on it (a menu choice that failed)
 // or be scrolled away from the bottom where it stands.
 function PanelContents({ controller, reveal = false }: { controller: PlayerController; reveal?: boolean }) {
-  const { errorMessage } = controller;
+  const { errorMessage, errorPath } = controller;
   const error = useRef<HTMLParagraphElement>(null);
   useEffect(() => {
     if (reveal && errorMessage !== "") error.current?.scrollIntoView({ block: "nearest" });
-  }, [reveal, errorMessage]);
+  }, [reveal, errorMessage, errorPath]);
   return (
     <>
       <SettingsPanel controller={controller} />
@@ -40,6 +41,12 @@ function PanelContents({ controller, reveal = false }: { controller: PlayerContr
       {errorMessage !== "" && (
         <p role="alert" class="error-message" ref={error}>
           {errorMessage}
+          {errorPath !== "" && (
+            <span class="error-path">
+              {ERROR_PATH_LABEL}
+              {errorPath}
+            </span>
+          )}
         </p>
       )}
       <p class="panel-hint">{PANEL_HINT}</p>

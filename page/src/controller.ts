@@ -124,6 +124,7 @@ export class PlayerController {
   #isAsleep = false;
   #activeAction: ActiveAction | null = null;
   #errorMessage = "";
+  #errorPath = "";
   #storageUnusable = false;
   #isHidden = false;
   #clickThrough = false;
@@ -229,8 +230,16 @@ export class PlayerController {
     return this.#errorMessage;
   }
   set errorMessage(value: string) {
-    if (value === this.#errorMessage) return;
-    this.#errorMessage = value;
+    this.#showError(value, "");
+  }
+  // The file a failed load was asked for, shown below the loader's message; "" for every other message.
+  get errorPath(): string {
+    return this.#errorPath;
+  }
+  #showError(message: string, path: string): void {
+    if (message === this.#errorMessage && path === this.#errorPath) return;
+    this.#errorMessage = message;
+    this.#errorPath = path;
     this.#changed("errorMessage");
   }
 
@@ -327,7 +336,7 @@ export class PlayerController {
     try {
       pack = await this.#openPack(path);
     } catch (reason) {
-      this.errorMessage = failureText(reason);
+      this.#showError(failureText(reason), path);
       this.panelOpen = true;
       return false;
     }

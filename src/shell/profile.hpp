@@ -1,6 +1,7 @@
 // Whether the per-user profile can keep the page's local storage. The web view tells the page nothing
 // when it cannot open its database (a full disk, a directory or a dangling link in the file's place):
-// the page would see empty storage and write its defaults over settings it never read.
+// it deletes a database it cannot write, and the page would see empty storage and write its defaults
+// over settings it never read.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,8 @@
-// Peak RSS of loads of hostile and maximal packs. Each load runs in a forked child so that only
-// its own memory counts; the child's peak starts at the parent's size, so the parent builds no
-// fixture itself (another child writes it to a file) and a child that does nothing gives the baseline.
+// Peak RSS of loads of hostile and maximal packs, through both of the host's commands: pack.open, the
+// player's (its sheets as PNG bytes, kept in the sheet store), and load_pack_from_path (base64 in one
+// JSON reply). Each load runs in a forked child so that only its own memory counts; the child's peak
+// starts at the parent's size, so the parent builds no fixture itself (another child writes it to a
+// file) and a child that does nothing gives the baseline.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "app/dispatcher.hpp"
+#include "app/sheet_store.hpp"
 #include "pack/format.hpp"
 #include "pack/json_writer.hpp"
 #include "pack/loader.hpp"
@@ -95,12 +99,47 @@ struct PackFile {
   ~PackFile() { fs::remove(path); }
 };
 
-// The loader's message, or "reply:" and the size of the JSON text the page would receive.
-ChildRun load_in_child(const PackFile& file) {
+enum class Command { load_pack_from_path, pack_open };
+constexpr Command COMMANDS[] = {Command::pack_open, Command::load_pack_from_path};
+
+std::string name_of(Command command) {
+  using pelu::bridge::HostCommand;
+  return std::string(
+      pelu::bridge::name_of(command == Command::pack_open ? HostCommand::pack_open : HostCommand::load_pack_from_path));
+}
+
+// The bytes of every sheet URL in a pack.open reply that the store serves.
+std::uint64_t served_bytes(const pelu::shell::Value& value, const pelu::app::SheetStore& sheets) {
+  constexpr std::string_view ORIGIN = "pelu://app";
+  if (const auto* text = std::get_if<std::string>(&value.data))
+    if (const auto sheet = text->starts_with(ORIGIN) ? sheets.find(text->substr(ORIGIN.size())) : nullptr)
+      return sheet->size();
+  std::uint64_t total = 0;
+  if (const auto* array = std::get_if<pelu::shell::Array>(&value.data))
+    for (const auto& item : *array) total += served_bytes(item, sheets);
+  if (const auto* object = std::get_if<pelu::shell::Object>(&value.data))
+    for (const auto& [key, item] : *object) total += served_bytes(item, sheets);
+  return total;
+}
+
+// The command's failure text, or "reply:" and what the page would receive of the last of `opens`
+// loads: the JSON text of load_pack_from_path, the sheet bytes the store serves for pack.open.
+ChildRun load_in_child(const PackFile& file, Command command, int opens = 1) {
   return in_child([&] {
-    auto pack = pelu::pack::load_pack_from_path(file.path.string());
-    if (!pack) return pack.error();
-    return "reply:" + std::to_string(pelu::pack::loaded_pack_json(std::move(*pack)).size());
+    if (command == Command::load_pack_from_path) {
+      auto pack = pelu::pack::load_pack_from_path(file.path.string());
+      if (!pack) return pack.error();
+      return "reply:" + std::to_string(pelu::pack::loaded_pack_json(std::move(*pack)).size());
+    }
+    pelu::app::SheetStore sheets;
+    const pelu::shell::Value args = pelu::shell::Object{{"path", file.path.string()}};
+    std::uint64_t served = 0;
+    for (int open = 0; open < opens; ++open) {
+      auto reply = pelu::app::open_pack_reply(args, sheets);
+      if (!reply) return reply.error();
+      served = served_bytes(*reply, sheets);
+    }
+    return "reply:" + std::to_string(served);
   });
 }
 
@@ -168,11 +207,13 @@ TEST(MemoryBounds, EntryInflatingToGigabytesStopsAtItsLimit) {
       entries.push_back(inflation_bomb(c.entry, 1000));
       return entries;
     });
-    const ChildRun run = load_in_child(file);
-    EXPECT_EQ(run.output, "檔案超過允許大小：" + c.entry) << c.name;
-    // Data past the declared size grows the buffer, and a growth copies: both buffers are briefly
-    // resident, so the bound is twice the limit, whatever the entry would inflate to.
-    report("4 GiB inflation of " + c.entry, run, baseline, baseline + 2 * (c.limit + 1) + SLACK);
+    for (const Command command : COMMANDS) {
+      const ChildRun run = load_in_child(file, command);
+      EXPECT_EQ(run.output, "檔案超過允許大小：" + c.entry) << c.name << " through " << name_of(command);
+      // Data past the declared size grows the buffer, and a growth copies: both buffers are briefly
+      // resident, so the bound is twice the limit, whatever the entry would inflate to.
+      report(name_of(command) + ": 4 GiB inflation of " + c.entry, run, baseline, baseline + 2 * (c.limit + 1) + SLACK);
+    }
   }
 }
 
@@ -197,19 +238,39 @@ constexpr std::uint64_t ONE_SHEET = base64_size(SHEET_MAX_BYTES);
 TEST(MemoryBounds, MaximalPackPeaksBelowReplyPlusOneSheet) {
   const std::uint64_t baseline = baseline_rss();
   const PackFile file("maximal", [] { return maximal_pack(4); });
-  const ChildRun run = load_in_child(file);
+  const ChildRun run = load_in_child(file, Command::load_pack_from_path);
   ASSERT_TRUE(run.output.starts_with("reply:")) << run.output;
   EXPECT_GT(reply_size(run), MAXIMAL_BASE64);
   report("four 32 MiB states and four 16 MiB actions, reply " + std::to_string(reply_size(run) / MIB) + " MiB", run,
          baseline, baseline + reply_size(run) + ONE_SHEET + SLACK);
 }
 
+// The four state sheets and four action sheets at their limits, as the archive holds them.
+constexpr std::uint64_t MAXIMAL_SHEETS = 4 * SHEET_MAX_BYTES + 4 * ACTION_SHEET_MAX_BYTES;
+
+// The store keeps the sheets of the last two packs it handed out; a third load holds its own while
+// it runs, and publishing it lets the oldest go, so repeated opens stay at three packs' sheets.
+TEST(MemoryBounds, PackOpenKeepsTwoPacksSheetsAndLoadsAThird) {
+  const std::uint64_t baseline = baseline_rss();
+  const PackFile file("maximal-open", [] { return maximal_pack(4); });
+  for (const int opens : {1, 5}) {
+    const ChildRun run = load_in_child(file, Command::pack_open, opens);
+    ASSERT_EQ(reply_size(run), MAXIMAL_SHEETS) << run.output;
+    const std::uint64_t kept = std::min(opens, 3) * MAXIMAL_SHEETS;
+    report("pack.open of four 32 MiB states and four 16 MiB actions, " + std::to_string(opens) + " times", run,
+           baseline, baseline + kept + SHEET_MAX_BYTES + SLACK);
+  }
+}
+
 TEST(MemoryBounds, TwentyMaximalActionsFailOnTheTotalWithinTheSameBound) {
   const std::uint64_t baseline = baseline_rss();
   const PackFile file("twenty-actions", [] { return maximal_pack(20); });
-  const ChildRun run = load_in_child(file);
-  EXPECT_EQ(run.output, "自訂動作圖片總大小超過 64 MiB");
-  report("four 32 MiB states and twenty 16 MiB actions", run, baseline, baseline + MAXIMAL_BASE64 + ONE_SHEET + SLACK);
+  for (const Command command : COMMANDS) {
+    const ChildRun run = load_in_child(file, command);
+    EXPECT_EQ(run.output, "自訂動作圖片總大小超過 64 MiB") << name_of(command);
+    report(name_of(command) + ": four 32 MiB states and twenty 16 MiB actions", run, baseline,
+           baseline + MAXIMAL_BASE64 + ONE_SHEET + SLACK);
+  }
 }
 
 struct HugeCase {
@@ -250,9 +311,11 @@ TEST(MemoryBounds, HugeDirectoriesAndDeclaredSizesAnswerInSmallMemory) {
   const std::uint64_t baseline = baseline_rss();
   for (const HugeCase& c : cases) {
     const PackFile file(c.name, c.entries);
-    const ChildRun run = load_in_child(file);
-    EXPECT_TRUE(run.output.starts_with(c.answer)) << c.name << ": " << run.output;
-    report(c.name, run, baseline, baseline + 2 * SLACK);
+    for (const Command command : COMMANDS) {
+      const ChildRun run = load_in_child(file, command);
+      EXPECT_TRUE(run.output.starts_with(c.answer)) << c.name << " through " << name_of(command) << ": " << run.output;
+      report(name_of(command) + ": " + c.name, run, baseline, baseline + 2 * SLACK);
+    }
   }
 }
 

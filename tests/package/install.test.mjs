@@ -21,8 +21,9 @@ import {
 
 const PACKAGE = 'pelu-pet-player';
 const DESKTOP_ENTRY = '/usr/share/applications/com.pelu.PetPlayer.desktop';
-// The page's local storage, under the XDG data directory, is the profile; nothing else may appear.
-const PROFILE = '.local/share/com.pelu.PetPlayer/';
+// What the player keeps in HOME, under the XDG data and cache folders: its profile (the page's local
+// storage) and the web view's caches; nothing else may appear.
+const OWN_FOLDERS = ['.local/share/com.pelu.PetPlayer/', '.cache/com.pelu.PetPlayer/'];
 
 function asRoot(args) {
   const command = process.getuid() === 0 ? args : ['sudo', '-n', ...args];
@@ -119,8 +120,8 @@ test('the package installs, its player and checker work, and removing it leaves 
         } finally {
           await desktop.stop();
         }
-        const stray = filesUnder(home).filter((path) => !path.startsWith(PROFILE));
-        assert.deepEqual(stray, [], `files in HOME besides the profile ${PROFILE}`);
+        const stray = filesUnder(home).filter((path) => !OWN_FOLDERS.some((folder) => path.startsWith(folder)));
+        assert.deepEqual(stray, [], `files in HOME besides ${OWN_FOLDERS.join(' and ')}`);
       },
     );
 

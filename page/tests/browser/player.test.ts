@@ -40,9 +40,10 @@ describe("importing", () => {
   const cases = [
     { name: "a pack that loads closes the panel", dialog: [{ value: "/chosen.zip" }], error: null, panel: 0 },
     {
-      name: "a pack that fails shows the loader's text",
+      name: "a pack that fails shows the loader's text and the file",
       dialog: [{ value: "/broken.zip" }],
       error: "manifest.json 缺少欄位：display_name",
+      file: "/broken.zip",
       panel: 1,
     },
     {
@@ -53,7 +54,7 @@ describe("importing", () => {
     },
     { name: "cancelling changes nothing", dialog: [{ value: null }], error: null, panel: 1 },
   ];
-  test.each(cases)("$name", async ({ dialog, error, panel }) => {
+  test.each(cases)("$name", async ({ dialog, error, file, panel }) => {
     const player = await start(
       {
         dialog,
@@ -71,7 +72,8 @@ describe("importing", () => {
     });
     await expect.poll(() => page.locator("section.panel").count()).toBe(panel);
     if (error === null) expect(await page.locator(".error-message").count()).toBe(0);
-    else expect(await page.locator(".error-message").textContent()).toBe(error);
+    else expect(await page.locator(".error-message").evaluate((p) => p.firstChild!.textContent)).toBe(error);
+    expect(await page.locator(".error-message .error-path").allTextContents()).toEqual(file ? [`檔案：${file}`] : []);
     if (panel === 0) {
       expect(await page.evaluate((key) => localStorage.getItem(key), LAST_PACK)).toBe("/chosen.zip");
       expect((await player.calls("window.set_size")).at(-1)?.args).toEqual({ width: 224, height: 224 });

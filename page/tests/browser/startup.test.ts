@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import type { Browser } from "playwright-core";
+import type { Browser, Page } from "playwright-core";
 import { launchChromium, openPlayer } from "./chromium";
 import { fails, loads, type FakeReply } from "../support/fake-host";
 import { testPack } from "../support/test-pack";
@@ -9,6 +9,8 @@ const SETTINGS = "pelu-pet-player.settings.v1";
 // The kind of text the JSON reader gives for a broken manifest.
 const LONG_REASON = `manifest.json 格式錯誤：[json.exception.parse_error.101] parse error at line 3, column 17: syntax error while parsing object key - invalid literal; last read: '{ "schema_version": "1.0", x'; expected string literal`;
 let browser: Browser;
+// The message of the panel's error paragraph, without the line that names the file.
+const errorMessage = (page: Page) => page.locator(".error-message").evaluate((p) => p.firstChild!.textContent);
 
 beforeAll(async () => {
   browser = await launchChromium();
@@ -84,7 +86,7 @@ describe("start-up", () => {
     await player.close();
   });
 
-  test("a stored path that fails opens the panel with the host's message and keeps the path", async () => {
+  test("a stored path that fails opens the panel with the host's message, the path on a line of its own, and keeps the path", async () => {
     const message = "找不到 PeluPack 檔案，請重新匯入。";
     const player = await openPlayer(
       browser,
@@ -92,8 +94,19 @@ describe("start-up", () => {
       { viewport: { width: 260, height: 460 } },
     );
     const { page } = player;
-    await expect.poll(() => page.locator(".error-message").textContent()).toBe(message);
+    await expect.poll(() => errorMessage(page)).toBe(message);
     expect(await page.locator(".error-message").getAttribute("role")).toBe("alert");
+    const file = await page.locator(".error-message").evaluate((p) => {
+      const words = document.createRange();
+      words.selectNodeContents(p.firstChild!);
+      const path = p.querySelector(".error-path")!;
+      return {
+        text: path.textContent,
+        below: path.getBoundingClientRect().top >= words.getBoundingClientRect().bottom,
+        atTheStart: path.getBoundingClientRect().left === p.getBoundingClientRect().left,
+      };
+    });
+    expect(file).toEqual({ text: "檔案：/gone.pelupack.zip", below: true, atTheStart: true });
     expect(await page.evaluate((key) => localStorage.getItem(key), LAST_PACK)).toBe("/gone.pelupack.zip");
     await expect
       .poll(async () => (await player.calls("window.set_size")).at(-1)?.args)
@@ -140,7 +153,7 @@ describe("start-up", () => {
       );
       const { page } = player;
       await page.locator("section.panel .empty-state").waitFor();
-      if (reason) await expect.poll(() => page.locator(".error-message").textContent()).toBe(reason);
+      if (reason) await expect.poll(() => errorMessage(page)).toBe(reason);
       if (profileUsable === false) await page.locator(".storage-note").waitFor();
       const hidden = await page.locator("section.panel").evaluate((panel) => {
         const view = panel.getBoundingClientRect();

@@ -14,6 +14,7 @@ App::Backend::~Backend() {
   windows.clear();
   connections.clear();
   if (content_filter) webkit_user_content_filter_unref(content_filter);
+  if (storage_seed) webkit_user_script_unref(storage_seed);
   if (context) g_object_unref(context);
 }
 

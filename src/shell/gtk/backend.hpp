@@ -111,7 +111,8 @@ struct App::Backend {
   WebKitWebContext* context = nullptr;                // owned
   WebKitUserContentFilter* content_filter = nullptr;  // owned; null when it could not be made
 
-  bool profile_usable = true;  // whether the page's local storage can be read and written (at start)
+  bool profile_usable = true;                // whether the page's local storage can be read and written (at start)
+  WebKitUserScript* storage_seed = nullptr;  // owned; without a usable profile, what its storage held
   gtk::FilterCompilation* filter_compilation = nullptr;  // while one is under way
   bool filter_settled = false;                           // made or failed: the pages may load
   std::vector<std::unique_ptr<gtk::Window>> windows;

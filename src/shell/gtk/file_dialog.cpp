@@ -56,18 +56,26 @@ void on_accept_activate(GtkWidget* button, gpointer) {
   g_idle_add_full(G_PRIORITY_HIGH, release_accept, g_object_ref(button), g_object_unref);
 }
 
-// The accept button of the fallback dialog just shown for `parent`; none when a portal shows it.
-GtkWidget* fallback_accept_button(GtkWindow* parent) {
-  GtkWidget* button = nullptr;
+// GTK's chooser can take down the box of its location entry and leave the keyboard focus on the
+// entry (after a typed path and Return): GTK hands a key event there to a widget without a window,
+// which fails with a Gtk-CRITICAL and goes nowhere. Here it goes nowhere without one.
+gboolean on_dialog_key(GtkWidget* dialog, GdkEventKey*, gpointer) {
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
+  return focus && !gtk_widget_get_realized(focus);
+}
+
+// The fallback dialog just shown for `parent`; none when a portal shows it.
+GtkDialog* fallback_dialog(GtkWindow* parent) {
+  GtkDialog* dialog = nullptr;
   GList* toplevels = gtk_window_list_toplevels();
   for (GList* item = toplevels; item; item = item->next) {
     auto* toplevel = GTK_WINDOW(item->data);
     if (GTK_IS_FILE_CHOOSER_DIALOG(toplevel) && gtk_window_get_transient_for(toplevel) == parent &&
         gtk_widget_get_visible(GTK_WIDGET(toplevel)))
-      button = gtk_dialog_get_widget_for_response(GTK_DIALOG(toplevel), GTK_RESPONSE_ACCEPT);
+      dialog = GTK_DIALOG(toplevel);
   }
   g_list_free(toplevels);
-  return button;
+  return dialog;
 }
 
 gboolean release_dialog(gpointer dialog) {
@@ -139,9 +147,13 @@ void show_next(Window& window) {
     dialogs.answer = std::move(next.respond);
     dialogs.response = Connection(dialog, "response", G_CALLBACK(on_response), &window);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
-    // The button goes with the dialog, and the handler with it.
-    if (GtkWidget* accept = fallback_accept_button(window.window))
-      g_signal_connect(accept, "activate", G_CALLBACK(on_accept_activate), nullptr);
+    // The handlers go with the dialog and its button.
+    if (GtkDialog* fallback = fallback_dialog(window.window)) {
+      g_signal_connect(fallback, "key-press-event", G_CALLBACK(on_dialog_key), nullptr);
+      g_signal_connect(fallback, "key-release-event", G_CALLBACK(on_dialog_key), nullptr);
+      if (GtkWidget* accept = gtk_dialog_get_widget_for_response(fallback, GTK_RESPONSE_ACCEPT))
+        g_signal_connect(accept, "activate", G_CALLBACK(on_accept_activate), nullptr);
+    }
   }
 }
 

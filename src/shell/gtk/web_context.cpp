@@ -5,6 +5,7 @@
 
 #include "shell/gtk/backend.hpp"
 #include "shell/profile.hpp"
+#include "shell/stored_storage.hpp"
 
 namespace pelu::shell::gtk {
 namespace {
@@ -71,19 +72,30 @@ std::expected<WebKitWebContext*, std::string> create_web_context(App::Backend& b
   // Where GL itself runs on the CPU (Mesa's llvmpipe), one thread composites a window this small
   // sooner than waking a thread per core for every frame; GPU drivers ignore it.
   g_setenv("LP_NUM_THREADS", "0", FALSE);
-  // The same folder on every run, so the page finds its local storage again.
-  char* root = g_build_filename(g_get_user_data_dir(), backend.config.identity.identifier.c_str(), nullptr);
-  char* data = g_build_filename(root, "data", nullptr);
-  char* cache = g_build_filename(root, "cache", nullptr);
+  // The same folder on every run, so the page finds its local storage again; what WebKit can make
+  // again goes where the desktop keeps caches.
+  const char* identifier = backend.config.identity.identifier.c_str();
+  char* data = g_build_filename(g_get_user_data_dir(), identifier, "data", nullptr);
+  char* cache = g_build_filename(g_get_user_cache_dir(), identifier, nullptr);
   char* storage = g_build_filename(data, LOCAL_STORAGE_FILE, nullptr);
   backend.profile_usable = storage_usable(storage);
+  WebKitWebsiteDataManager* profile = nullptr;
+  if (backend.profile_usable) {
+    profile = webkit_website_data_manager_new("base-data-directory", data, "base-cache-directory", cache, nullptr);
+  } else {
+    // WebKit deletes a database it cannot open for writing, so it is not given the profile at all: the
+    // page runs on storage in memory, holding what the database held, and finds it all again once the
+    // profile can be written.
+    profile = webkit_website_data_manager_new_ephemeral();
+    const std::string seed = storage_seed_script(read_stored_storage(storage));
+    const char* const origin_only[] = {"pelu://app/*", nullptr};
+    backend.storage_seed = webkit_user_script_new(seed.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, origin_only, nullptr);
+  }
   g_free(storage);
-  WebKitWebsiteDataManager* profile =
-      webkit_website_data_manager_new("base-data-directory", data, "base-cache-directory", cache, nullptr);
   compile_content_filter(backend, cache);
   g_free(cache);
   g_free(data);
-  g_free(root);
   WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
   if (const unsigned limit = backend.config.page_memory.limit_mib) {
     // Past the limit the web process is ended; WebKit releases caches from a fraction of it on.

@@ -109,6 +109,7 @@ WebKitWebView* create_web_view(App::Backend& backend, Window& window) {
                                   "is-controlled-by-automation", AUTOMATED, nullptr);
   auto* view = WEBKIT_WEB_VIEW(created);
   if (backend.content_filter) webkit_user_content_manager_add_filter(manager, backend.content_filter);
+  if (backend.storage_seed) webkit_user_content_manager_add_script(manager, backend.storage_seed);
   connect_bridge(window, manager);
   g_object_unref(manager);
 

@@ -25,7 +25,7 @@ const INVOKE = `
     (value) => done({ ok: true, value }),
     (e) => done({ ok: false, error: e instanceof Error ? e.message : String(e) }));`;
 
-// Starts `binary` (the automation build) with HOME and XDG_DATA_HOME inside `home`.
+// Starts `binary` (the automation build) with HOME and XDG_DATA_HOME inside `home`, and `env` on top.
 // `page` is the URL prefix the app's document must reach before the app counts as started
 // (null: do not wait for any page).
 export async function launchApp({
@@ -35,6 +35,7 @@ export async function launchApp({
   page = 'pelu://app/',
   title = TITLE,
   args = ['--automation'],
+  env: extraEnv = {},
 }) {
   const state = mkdtempSync(join(home, 'run-'));
   const env = {
@@ -45,11 +46,13 @@ export async function launchApp({
     PELU_E2E_STATE: state,
   };
   for (const derived of ['XDG_CONFIG_HOME', 'XDG_CACHE_HOME', 'XDG_STATE_HOME']) delete env[derived];
+  Object.assign(env, extraEnv);
   mkdirSync(env.XDG_DATA_HOME, { recursive: true });
   let session = await openSession({ env, binary: RECORD_EXIT, args });
   try {
     const pid = Number(readFileSync(join(state, 'pid'), 'utf8'));
     const exitFile = join(state, 'exit');
+    const stderrFile = join(state, 'stderr');
     if (page !== null) {
       await waitFor(
         `the document at ${page}`,
@@ -105,6 +108,8 @@ export async function launchApp({
           }
         }),
       exited: () => existsSync(exitFile),
+      // What the program has written to its standard error stream so far.
+      stderr: () => (existsSync(stderrFile) ? readFileSync(stderrFile, 'utf8') : ''),
       // The process's exit status once it has ended.
       async exitStatus(timeoutMs = 10000) {
         await waitFor('the program to exit', () => existsSync(exitFile), { timeoutMs });
