@@ -31,7 +31,8 @@ std::expected<FileLock, LockRefusal> lock_file(const std::filesystem::path& file
   int locked;
   do locked = ::flock(fd, LOCK_EX | LOCK_NB);
   while (locked != 0 && errno == EINTR);
-  if (locked != 0) return std::unexpected(errno == EWOULDBLOCK ? LockRefusal::held_elsewhere : LockRefusal::cannot_open);
+  if (locked != 0)
+    return std::unexpected(errno == EWOULDBLOCK ? LockRefusal::held_elsewhere : LockRefusal::cannot_open);
   return lock;
 }
 

@@ -72,7 +72,9 @@ TEST_F(FileLocks, AProgramStartedMeanwhileDoesNotKeepIt) {
   char seconds[] = "30";
   char* argv[] = {sleep_path, seconds, nullptr};
   ASSERT_EQ(posix_spawn(&child, sleep_path, nullptr, nullptr, argv, environ), 0);
-  { auto released = std::move(*lock); }
+  {
+    auto released = std::move(*lock);
+  }
   EXPECT_TRUE(shell::lock_file(file_)) << "the child, still running, holds no copy of the lock";
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
