@@ -84,6 +84,7 @@ struct Window {
   WebKitWebView* view = nullptr;
   Press press;
   std::vector<int> moved_subscriptions;
+  std::vector<int> activated_subscriptions;
   int next_subscription = 1;
   int last_x = 0;  // logical root position last reported as moved
   int last_y = 0;
