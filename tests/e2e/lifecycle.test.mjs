@@ -47,13 +47,13 @@ async function start(home = newHome()) {
 
 // The program the user runs, started again as a launcher would in the running one's home: its exit
 // status and what it wrote to standard error.
-function startAgain(home, env = desktop.env) {
+function startAgain(home, env = desktop.env, args = []) {
   return new Promise((resolve) => {
     execFile(
       requiredEnv('PELU_APP'),
-      [],
+      args,
       { env: { ...env, HOME: home, XDG_DATA_HOME: join(home, '.local/share') }, timeout: 20000 },
-      (error, _stdout, stderr) => resolve({ status: error ? (error.code ?? error.signal) : 0, stderr }),
+      (error, stdout, stderr) => resolve({ status: error ? (error.code ?? error.signal) : 0, stdout, stderr }),
     );
   });
 }
@@ -78,7 +78,7 @@ test('a second start reaches the running program and ends with status 0: no seco
     await waitFor('the pet to be hidden', () => mapState(app) === 'IsUnMapped');
     await pointer.moveTo(desktop.env, 200, 150);
 
-    assert.deepEqual(await startAgain(home), { status: 0, stderr: '' });
+    assert.deepEqual(await startAgain(home), { status: 0, stdout: '', stderr: '' });
     // As "顯示角色" and "把角色叫回來" do: mapped again, in the middle of the work area under the pointer.
     await waitFor('the pet shown in the middle', async () => {
       const { x, y } = await geometry(desktop.env, app.windowId);
@@ -93,7 +93,7 @@ test('a second start reaches the running program and ends with status 0: no seco
   }
 });
 
-test('without a session bus the profile is locked: a second start says so and ends with 101; a killed program leaves no lock', async () => {
+test('without a session bus the profile is locked: a second start says so and ends with 101, --version still answers, and a killed program leaves no lock', async () => {
   const noBus = { ...desktop, env: { ...desktop.env, DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent' } };
   const home = newHome();
   const first = await launchApp({ desktop: noBus, binary, home });
@@ -108,6 +108,12 @@ test('without a session bus the profile is locked: a second start says so and en
   );
   assert.equal(first.exited(), false);
   assert.deepEqual(await petWindows(), [first.windowId]);
+  // Answered before any of this: no bus, no lock.
+  assert.deepEqual(await startAgain(home, noBus.env, ['--version']), {
+    status: 0,
+    stdout: `pelu-pet-player (Pelu Pet Player) ${requiredEnv('PELU_VERSION')}\n`,
+    stderr: '',
+  });
 
   first.kill('SIGKILL');
   assert.equal(await first.exitStatus(), 128 + 9);
