@@ -288,6 +288,28 @@ describe("hiding for full-screen windows", () => {
   });
 });
 
+describe("a second start of the program", () => {
+  test("shows the hidden pet and calls it to the middle of the work area under the pointer, as the user's doing", async () => {
+    const { host, controller } = setUp();
+    await settle();
+    expect(host.argsOf("window.listen")).toContainEqual({ event: "activated" });
+    controller.isHidden = true;
+    host.pointer = { x: 3000, y: 100 };
+    await settle();
+    controller.isAsleep = true;
+    const since = host.calls.length;
+    host.activate();
+    await settle();
+    expect({ hidden: controller.isHidden, asleep: controller.isAsleep }).toEqual({ hidden: false, asleep: false });
+    // (1920 + (1920 − 224) / 2, (1040 − 224) / 2)
+    expect(carried(host, since)).toEqual([
+      "window.cursor_position",
+      { "window.set_position": { x: 2768, y: 408 } },
+      "window.show",
+    ]);
+  });
+});
+
 describe("paused and hidden", () => {
   // Each of these would make the idle pet do something by itself.
   async function idlePet(state: "paused" | "hidden" | "neither") {

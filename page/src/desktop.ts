@@ -3,7 +3,7 @@
 // what it says and reports what the user chose and what the desktop did.
 import type { PlayerController } from "./controller";
 import { recallToPointer } from "./monitors";
-import { failureText, type MenuItem, type NewerOperation, type StatusMenuState } from "./shell";
+import { failureText, type MenuItem, type NewerEvent, type NewerOperation, type StatusMenuState } from "./shell";
 
 // Nothing moves by itself, nothing plays by itself, nothing falls asleep.
 export function isPaused(controller: PlayerController): boolean {
@@ -69,6 +69,19 @@ export async function setAutostart(controller: PlayerController, enabled: boolea
   return done;
 }
 
+// Shown, in the middle of the monitor under the pointer.
+async function recall(controller: PlayerController): Promise<void> {
+  await recallToPointer(controller);
+  showForUser(controller);
+}
+
+// The program was started again: whoever did it wants to see the pet, as "顯示角色" and
+// "把角色叫回來" would show it.
+export async function presentPet(controller: PlayerController): Promise<void> {
+  controller.resetActivity();
+  await recall(controller);
+}
+
 function openPanel(controller: PlayerController): void {
   showForUser(controller);
   // A panel the pointer passes through could not be used.
@@ -93,8 +106,7 @@ export async function applyMenuItem(controller: PlayerController, item: MenuItem
       openPanel(controller);
       return;
     case "recall":
-      await recallToPointer(controller);
-      showForUser(controller);
+      await recall(controller);
       return;
     case "pause":
       controller.updateSettings({ paused: !isPaused(controller) });
@@ -125,7 +137,7 @@ export function startDesktop(controller: PlayerController): () => void {
   let pushedMenu = "";
   let menuQueued = false;
   let hideOnFullScreen = controller.settings.hideOnFullScreen === true;
-  let stopFullScreen: (() => Promise<void>) | null = null;
+  const stopEvents: (() => Promise<void>)[] = [];
   let revertingClickThrough = false;
 
   const pushMenu = async () => {
@@ -180,24 +192,29 @@ export function startDesktop(controller: PlayerController): () => void {
     if (field === "panelOpen" && controller.panelOpen) void refreshAutostart(controller);
     if (field === "settings" || field === "isHidden" || field === "clickThrough") queueMenu();
   });
-  void controller.capabilities.then((host) => {
-    // A host without the event: full-screen windows go unnoticed, as before.
-    if (stopped || !host.sends("full_screen")) return;
-    petWindow
-      .onFullScreen((active) => handleFullScreen(controller, active))
-      .then(
+  // A host without the event: what it would tell goes unnoticed, as before.
+  const hear = (event: NewerEvent, subscribe: () => Promise<() => Promise<void>>) =>
+    void controller.capabilities.then((host) => {
+      if (stopped || !host.sends(event)) return;
+      subscribe().then(
         (stop) => {
           if (stopped) void stop().catch(() => {});
-          else stopFullScreen = stop;
+          else stopEvents.push(stop);
         },
         () => {},
       );
-  });
+    });
+  hear("full_screen", () => petWindow.onFullScreen((active) => handleFullScreen(controller, active)));
+  hear("activated", () =>
+    petWindow.onActivated(() => {
+      if (!stopped) void presentPet(controller);
+    }),
+  );
 
   return () => {
     stopped = true;
     stopMenu();
     unsubscribe();
-    if (stopFullScreen) void stopFullScreen().catch(() => {});
+    for (const stop of stopEvents.splice(0)) void stop().catch(() => {});
   };
 }

@@ -1,5 +1,6 @@
 #include "shell/profile.hpp"
 
+#include <glib.h>
 #include <unistd.h>
 
 #include <array>
@@ -24,6 +25,8 @@ bool usable_file(const fs::path& path) {
 }
 
 }  // namespace
+
+fs::path profile_folder(std::string_view identifier) { return fs::path(g_get_user_data_dir()) / identifier; }
 
 bool storage_usable(const fs::path& database, std::uintmax_t min_free) {
   const fs::path folder = database.parent_path();

@@ -6,8 +6,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 
 namespace pelu::shell {
+
+// The program's per-user profile, the same folder on every run: $XDG_DATA_HOME/<identifier>, else
+// ~/.local/share/<identifier>. The web view keeps its storage under it.
+std::filesystem::path profile_folder(std::string_view identifier);
 
 // Room the database needs to open: its 32 KiB index file and the journal of a few writes.
 inline constexpr std::uintmax_t PROFILE_MIN_FREE_BYTES = 1 << 20;

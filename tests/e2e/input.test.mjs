@@ -88,9 +88,11 @@ test('zoom keys and Ctrl+wheel reach the page and leave the zoom alone', async (
   }
 });
 
-// The program users run, beside the still pet: a start, with no click, takes the keyboard. Tab goes to
-// the first control of the open panel, its collapse button, and Return presses it.
+// The program users run: a start, with no click, takes the keyboard. Tab goes to the first control of
+// the open panel, its collapse button, and Return presses it.
 test("the page has the keyboard focus from the start: Tab and Return reach the panel's first control", async (t) => {
+  // One program per desktop: a start beside the still pet would only call it forward.
+  assert.equal(await app.closeWindow(), 0);
   const starts = [
     { name: 'a first start', items: null },
     {

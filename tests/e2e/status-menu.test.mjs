@@ -109,16 +109,22 @@ test('settings shows a hidden window and opens the panel at 260 × 650', async (
   await settledGeometry(desktop.env, app.windowId);
 });
 
-test('recall brings the pet to the middle of the work area under the pointer', async () => {
-  await app.invoke('window.set_position', { x: 1600, y: 800 });
-  await waitFor('the pet in the corner', async () => (await geometry(desktop.env, app.windowId)).x === 1600);
-  await pointer.moveTo(desktop.env, 200, 150);
-  await area.click('把角色叫回來');
-  // One 1920 × 1080 monitor, no panels: the work area is the whole screen.
-  await waitFor('the pet in the middle', async () => {
-    const { x, y } = await geometry(desktop.env, app.windowId);
-    return x === 848 && y === 428;
-  });
+test('recall brings the pet, hidden or not, to the middle of the work area under the pointer', async () => {
+  for (const hidden of [false, true]) {
+    await app.invoke('window.set_position', { x: 1600, y: 800 });
+    await waitFor('the pet in the corner', async () => (await geometry(desktop.env, app.windowId)).x === 1600);
+    if (hidden) {
+      await area.click('隱藏角色');
+      await waitFor('the window to be unmapped', async () => (await mapState()) === 'IsUnMapped');
+    }
+    await pointer.moveTo(desktop.env, 200, 150);
+    await area.click('把角色叫回來');
+    // One 1920 × 1080 monitor, no panels: the work area is the whole screen.
+    await waitFor(`the pet in the middle (${hidden ? 'hidden' : 'shown'} before)`, async () => {
+      const { x, y } = await geometry(desktop.env, app.windowId);
+      return (await mapState()) === 'IsViewable' && x === 848 && y === 428;
+    });
+  }
 });
 
 test('pause is stored and shown in the menu and in the panel', async () => {

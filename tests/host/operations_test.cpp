@@ -47,7 +47,7 @@ TEST(Routes, WindowListenTakesTheEventsItSubscribes) {
   // the menu's event comes with the status menu
   EXPECT_EQ(shell::listened_event("menu"), std::nullopt);
   EXPECT_EQ(shell::listened_event("Moved"), std::nullopt);
-  EXPECT_EQ(shell::listened_events_text(), "\"moved\"、\"monitors_changed\" 或 \"full_screen\"");
+  EXPECT_EQ(shell::listened_events_text(), "\"moved\"、\"monitors_changed\"、\"full_screen\" 或 \"activated\"");
 }
 
 TEST(FailureTexts, NameTheCommand) {

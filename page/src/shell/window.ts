@@ -60,4 +60,6 @@ export const petWindow = {
   // once and then on every change.
   onFullScreen: (handler: (active: boolean) => void) =>
     listen<{ active: boolean }>("full_screen", (event) => handler(event.active === true)),
+  // The program was started again while it runs: the later start asks for the pet and ends.
+  onActivated: (handler: () => void) => listen("activated", () => handler()),
 };

@@ -73,6 +73,8 @@ export interface FakeHostApi {
   // The monitor layout changed; and whether a full-screen window is now active on the pet's monitor.
   monitorsChanged(): void;
   fullScreen(active: boolean): void;
+  // The program was started again while it runs.
+  activate(): void;
   // Tells every moved listener where the window is, as after a drag (physical px).
   move(x: number, y: number): void;
   listeners(): number;
@@ -180,6 +182,7 @@ export function startFakeHost({ config, names }: FakeHostSetup): FakeHostApi {
     menu: (item) => w.__peluShellEvent?.("menu", { item }),
     monitorsChanged: () => send("monitors_changed", {}),
     fullScreen: (active) => send("full_screen", { active }),
+    activate: () => send("activated", {}),
     move(x, y) {
       api.window.x = x;
       api.window.y = y;

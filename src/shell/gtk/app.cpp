@@ -16,6 +16,7 @@ App::Backend::~Backend() {
   if (content_filter) webkit_user_content_filter_unref(content_filter);
   if (storage_seed) webkit_user_script_unref(storage_seed);
   if (context) g_object_unref(context);
+  if (application) g_object_unref(application);
 }
 
 void App::register_file_dialog() { backend_->file_dialog = true; }
@@ -35,6 +36,10 @@ std::expected<void, std::string> App::run(Config config) {
   // Both parts of the window's class name the desktop entry; the first comes from the program name.
   g_set_prgname(backend.config.identity.identifier.c_str());
   g_set_application_name(backend.config.identity.product_name.c_str());
+  // Before the display, the status icon and the profile's store: a later start opens none of them.
+  auto start = gtk::claim_desktop(backend);
+  if (!start) return std::unexpected(start.error());
+  if (*start == gtk::Start::handed_over) return {};
   // Keeping above, placing and moving its own window are X11 features; Wayland sessions run it on XWayland.
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("無法連接顯示器"));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/file_lock.hpp"
 #include "shell/gtk/js_value.hpp"
 #include "shell/shell.hpp"
 
@@ -83,6 +84,7 @@ struct Window {
   WebKitWebView* view = nullptr;
   Press press;
   std::vector<int> moved_subscriptions;
+  std::vector<int> activated_subscriptions;
   int next_subscription = 1;
   int last_x = 0;  // logical root position last reported as moved
   int last_y = 0;
@@ -117,8 +119,10 @@ struct App::Backend {
   bool filter_settled = false;                           // made or failed: the pages may load
   std::vector<std::unique_ptr<gtk::Window>> windows;
   int open_windows = 0;
-  guint memory_watch = 0;          // the timeout source, 0 when none
-  std::vector<int> web_processes;  // as the memory watch last found them
+  guint memory_watch = 0;                // the timeout source, 0 when none
+  std::vector<int> web_processes;        // as the memory watch last found them
+  GApplication* application = nullptr;   // owned: the program's name on the session bus
+  std::optional<FileLock> profile_lock;  // held from start to exit
   std::vector<gtk::Connection> connections;
 
   Backend() = default;
@@ -130,6 +134,12 @@ struct App::Backend {
 namespace gtk {
 
 // Files of this backend, each one concept.
+// Whether this start goes on (the first on its desktop and its profile) or has handed itself to the
+// program already running; the failure text when that program cannot be reached.
+enum class Start { first, handed_over };
+std::expected<Start, std::string> claim_desktop(App::Backend& backend);
+// A later start asked for the program: each pet shows and comes back, as its page decides.
+void present_pets(App::Backend& backend);
 std::expected<WebKitWebContext*, std::string> create_web_context(App::Backend& backend);
 // Loads every window's page once the filter is in place (or could not be made).
 void compile_content_filter(App::Backend& backend, const std::string& cache_directory);

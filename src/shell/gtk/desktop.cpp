@@ -229,6 +229,12 @@ Reply show(Desktop& desktop) {
   if (!desktop.hidden) return nullptr;
   // Coming back is no reason to take the keyboard from whatever the user is doing.
   gtk_window_set_focus_on_map(window.window, FALSE);
+  // GTK drops a move made while the window was unmapped (a hidden pet recalled) when it maps it again:
+  // the window is put there before it maps, so it also never shows at its old place first.
+  int x = 0;
+  int y = 0;
+  gtk_window_get_position(window.window, &x, &y);
+  if (GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window.window))) gdk_window_move(surface, x, y);
   gtk_widget_show(GTK_WIDGET(window.window));
   desktop.hidden = false;
   return nullptr;

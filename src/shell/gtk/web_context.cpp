@@ -74,9 +74,9 @@ std::expected<WebKitWebContext*, std::string> create_web_context(App::Backend& b
   g_setenv("LP_NUM_THREADS", "0", FALSE);
   // The same folder on every run, so the page finds its local storage again; what WebKit can make
   // again goes where the desktop keeps caches.
-  const char* identifier = backend.config.identity.identifier.c_str();
-  char* data = g_build_filename(g_get_user_data_dir(), identifier, "data", nullptr);
-  char* cache = g_build_filename(g_get_user_cache_dir(), identifier, nullptr);
+  const std::string& identifier = backend.config.identity.identifier;
+  char* data = g_build_filename(profile_folder(identifier).c_str(), "data", nullptr);
+  char* cache = g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr);
   char* storage = g_build_filename(data, LOCAL_STORAGE_FILE, nullptr);
   backend.profile_usable = storage_usable(storage);
   WebKitWebsiteDataManager* profile = nullptr;

@@ -127,6 +127,11 @@ Reply listen(Window& window, std::string_view command, const Value& args) {
     }
     case bridge::Event::monitors_changed:
     case bridge::Event::full_screen: return desktop_listen(window, *event);
+    case bridge::Event::activated: {
+      const int id = window.next_subscription++;
+      window.activated_subscriptions.push_back(id);
+      return id;
+    }
     case bridge::Event::menu: break;  // comes with the status menu, not by subscription
   }
   return std::unexpected(invalid_argument_text(command, "event", listened_events_text()));
@@ -136,6 +141,7 @@ Reply unlisten(Window& window, std::string_view command, const Value& args) {
   auto id = whole_number_argument(args, command, "id", 1, std::numeric_limits<int>::max());
   if (!id) return std::unexpected(id.error());
   std::erase(window.moved_subscriptions, *id);
+  std::erase(window.activated_subscriptions, *id);
   desktop_unlisten(window, *id);
   return nullptr;
 }
