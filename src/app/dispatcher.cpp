@@ -62,10 +62,12 @@ void HostCommands::dispatch(bridge::HostCommand command, const shell::Value& arg
     case bridge::HostCommand::pack_open: break;
   }
   // Also a load the loader will refuse waits its turn, so that its answer keeps its place.
-  if (auto path = shell::string_argument(args, bridge::name_of(command), "path")) recovery_.pack_requested(*path);
+  std::optional<std::uint64_t> page;
+  if (auto path = shell::string_argument(args, bridge::name_of(command), "path"))
+    page = recovery_.pack_requested(*path);
   {
     const std::scoped_lock lock(mutex_);
-    loads_.push_back({command, args, std::move(respond)});
+    loads_.push_back({command, args, std::move(respond), page});
   }
   wake_.notify_one();
 }
@@ -80,10 +82,11 @@ void HostCommands::run_loads() {
     lock.unlock();
     shell::Reply reply = load.command == bridge::HostCommand::pack_open ? open_pack_reply(load.args, sheets_)
                                                                         : load_pack_reply(load.args);
-    if (reply) {
-      const auto* path = std::get_if<std::string>(&shell::member(load.args, "path")->data);
-      const auto* name = std::get_if<std::string>(&shell::member(*reply, "display_name")->data);
-      recovery_.pack_loaded(*path, *name);
+    if (load.page) {
+      const auto& path = std::get<std::string>(shell::member(load.args, "path")->data);
+      std::optional<std::string_view> name;
+      if (reply) name = std::get<std::string>(shell::member(*reply, "display_name")->data);
+      recovery_.pack_answered(*load.page, path, name);
     }
     load.respond(std::move(reply));
   }

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -42,6 +43,7 @@ class HostCommands {
     bridge::HostCommand command;
     shell::Value args;
     shell::Responder respond;
+    std::optional<std::uint64_t> page;  // for Recovery, when the path is a string
   };
   void run_loads();
 

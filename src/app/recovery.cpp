@@ -1,7 +1,12 @@
 #include "app/recovery.hpp"
 
+#include <utility>
+
 namespace pelu::app {
 namespace {
+
+// Plain loads again after quick ends, in a row, before the program gives up.
+constexpr int QUICK_RELOADS_MAX = 2;
 
 std::string_view file_name(std::string_view path) {
   const auto slash = path.rfind('/');
@@ -16,14 +21,31 @@ std::string skipped_pack_text(std::string_view name, std::string_view path, bool
   return text.append("，這次啟動先不載入它。檔案：").append(path);
 }
 
-void Recovery::pack_requested(std::string_view path) {
+Recovery::Recovery(Clock clock) : clock_(std::move(clock)) {}
+
+std::uint64_t Recovery::pack_requested(std::string_view path) {
   const std::scoped_lock lock(mutex_);
   pack_ = Pack{std::string(path), std::string(file_name(path))};
+  ++loads_under_way_;
+  return page_;
 }
 
-void Recovery::pack_loaded(std::string_view path, std::string_view display_name) {
+void Recovery::pack_answered(std::uint64_t page, std::string_view path, std::optional<std::string_view> display_name) {
   const std::scoped_lock lock(mutex_);
-  if (pack_ && pack_->path == path) pack_->name = display_name;
+  if (page != page_) return;
+  --loads_under_way_;
+  if (!display_name) return;
+  decoding_until_ = clock_() + DECODE_WINDOW;
+  if (pack_ && pack_->path == path) pack_->name = *display_name;
+}
+
+bool Recovery::taking_in_pack(std::chrono::steady_clock::time_point now) const {
+  return loads_under_way_ > 0 || now < decoding_until_;
+}
+
+bool Recovery::taking_in_pack() const {
+  const std::scoped_lock lock(mutex_);
+  return taking_in_pack(clock_());
 }
 
 std::optional<std::string> Recovery::notice() const {
@@ -35,14 +57,28 @@ bool Recovery::page_ended(const shell::PageEnd& end) {
   const std::scoped_lock lock(mutex_);
   const bool quick = end.run_time < QUICK_END;
   const std::optional<Pack> pack = std::exchange(pack_, std::nullopt);
+  const bool blamed = pack && (end.out_of_memory || taking_in_pack(clock_()));
+  std::optional<std::string> blamed_before =
+      std::exchange(last_blamed_, blamed ? std::optional<std::string>(pack->path) : std::nullopt);
+  // The next page starts afresh; answers still to come are the ended page's.
+  ++page_;
+  loads_under_way_ = 0;
+  decoding_until_ = {};
+
   if (!quick || stage_ == Stage::first_run) {
     stage_ = Stage::reloaded;
+    quick_reloads_ = 0;
     notice_.reset();
     return true;
   }
-  if (stage_ == Stage::reloaded && pack) {
+  if (stage_ == Stage::reloaded && blamed && blamed_before == pack->path) {
     stage_ = Stage::without_pack;
     notice_ = skipped_pack_text(pack->name, pack->path, end.out_of_memory);
+    return true;
+  }
+  if (stage_ == Stage::reloaded && pack && quick_reloads_ < QUICK_RELOADS_MAX) {
+    ++quick_reloads_;
+    notice_.reset();
     return true;
   }
   gave_up_ = true;

@@ -1,10 +1,15 @@
-// What follows when the page's web process ends without being asked to. The first time, the page is
-// loaded again; when it ends again soon after while a pack was loading, it is loaded once more
-// without the stored pack, and told why (`recovery_notice`); when even that ends soon, the program
-// gives up. Each step needs a quicker end than the last left behind, so no loop of ends can go on.
+// What follows when the page's web process ends without being asked to. The page is loaded again; a
+// pack is blamed for an end only while it was being taken in (loaded, then its sheets decoded) or when
+// the memory watch ended the process. When the same pack is blamed for two ends in a row, the second
+// soon after the page began to load, the page is loaded once more without the stored pack, and told
+// why (`recovery_notice`). Other quick ends load the page again at most twice in a row; a quick end
+// past that, after a load without the pack, or with no pack asked for, gives up: no loop of ends can
+// go on.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,11 +21,24 @@ namespace pelu::app {
 // An end this soon after the page began to load counts as the page not starting at all.
 inline constexpr std::chrono::seconds QUICK_END{30};
 
+// How long after a pack is handed out the page counts as still decoding its sheets: the page decodes
+// its state sheets as the pack arrives, which takes it well under a second even for the largest pack.
+inline constexpr std::chrono::seconds DECODE_WINDOW{10};
+
 class Recovery {
  public:
-  // The page of this run asked for a pack, and got it under that name.
-  void pack_requested(std::string_view path);
-  void pack_loaded(std::string_view path, std::string_view display_name);
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  explicit Recovery(Clock clock = std::chrono::steady_clock::now);
+
+  // The page asked for a pack; the number names that page, for the answer.
+  std::uint64_t pack_requested(std::string_view path);
+  // The answer to it: the pack's display name, or nullopt when the load failed. An answer for a page
+  // that has since ended is no longer anyone's.
+  void pack_answered(std::uint64_t page, std::string_view path, std::optional<std::string_view> display_name);
+
+  // Whether the page is taking in a pack: from a request until its answer, and for DECODE_WINDOW after
+  // a pack was handed out. Safe from any thread.
+  bool taking_in_pack() const;
 
   // The text the page shows instead of loading its stored pack; nullopt for a start as usual.
   std::optional<std::string> notice() const;
@@ -35,10 +53,17 @@ class Recovery {
     std::string path;
     std::string name;  // the display name once loaded
   };
+  bool taking_in_pack(std::chrono::steady_clock::time_point now) const;
 
+  Clock clock_;
   mutable std::mutex mutex_;  // the loads run on a thread of their own
   Stage stage_ = Stage::first_run;
-  std::optional<Pack> pack_;  // the last one this run asked for
+  std::uint64_t page_ = 1;
+  std::optional<Pack> pack_;  // the last one this page asked for
+  int loads_under_way_ = 0;   // of this page
+  std::chrono::steady_clock::time_point decoding_until_{};
+  std::optional<std::string> last_blamed_;  // the path of the pack the last end was blamed on
+  int quick_reloads_ = 0;                   // in a row, without the notice
   std::optional<std::string> notice_;
   bool gave_up_ = false;
 };

@@ -59,6 +59,7 @@ int run_application() {
                            return shell::Resource{.bytes = std::move(sheet), .media_type = "image/png"};
                          });
   app.register_page_end_handler([&commands](const shell::PageEnd& end) { return commands.recovery().page_ended(end); });
+  app.register_page_busy([&commands] { return commands.recovery().taking_in_pack(); });
 
   ConfigBuild build;
   if (auto error = run_config_thread(build)) {

@@ -79,6 +79,10 @@ struct PageEnd {
 // Whether to load the page again; false closes its window.
 using PageEndHandler = std::function<bool(const PageEnd& end)>;
 
+// Whether the page is taking in something large now (a pack arriving, its sheets being decoded). Asked
+// on the main thread.
+using PageBusy = std::function<bool()>;
+
 class App {
  public:
   App();
@@ -90,6 +94,9 @@ class App {
   void register_dispatcher(Dispatcher dispatcher);
   // Without one, a page whose web process ends is not loaded again.
   void register_page_end_handler(PageEndHandler handler);
+  // While it gives true, the page's memory is checked more often: a page decoding can take hundreds of
+  // MiB between two ordinary checks.
+  void register_page_busy(PageBusy busy);
   // Requests whose path starts with `path_prefix` go to `provider` instead of the page files.
   void register_resources(std::string path_prefix, ResourceProvider provider);
 

@@ -1,5 +1,6 @@
-// When the page's web process ends: the page comes back, a pack that keeps ending it is left out with
-// the reason shown, and a page that cannot start at all ends the program instead of a loop.
+// When the page's web process ends: the page comes back, a pack that keeps ending it while it arrives
+// is left out with the reason shown, ends that are not the pack's blame nothing, and a page that cannot
+// start at all ends the program instead of a loop.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import {
@@ -9,6 +10,7 @@ import {
   makeHome,
   removeHome,
   requiredEnv,
+  sleep,
   startDesktop,
   waitFor,
 } from './lib/index.mjs';
@@ -17,6 +19,8 @@ let desktop;
 let app;
 let home;
 const pack = requiredEnv('PELU_SAMPLE_PACK');
+// How long after a pack's answer the host counts the page as decoding its sheets, and a little more.
+const PAST_DECODING_MS = 11000;
 
 before(async () => {
   desktop = await startDesktop();
@@ -51,7 +55,7 @@ test('after its web process is killed the page loads again and shows the stored 
   assert.deepEqual(await geometry(desktop.env, app.windowId), before);
 });
 
-test('killed again soon after, while it loads the stored pack, it starts without the pack and says why', async () => {
+test('killed again while it takes in the stored pack, it starts without the pack and says why', async () => {
   await killWebProcess();
   await app.reattach({ ready: SHOWS_PANEL });
   const error = await app.run("return document.querySelector('.error-message')?.textContent ?? null");
@@ -65,4 +69,18 @@ test('killed soon once more, the program gives up with the failed-start status',
   await killWebProcess();
   assert.equal(await app.exitStatus(), 101);
   app.session.abandon();
+});
+
+test('killed twice, each time well after its pack came, the page comes back with the pack and no notice', async () => {
+  removeHome(home);
+  home = makeHome();
+  app = await launchStillPet({ desktop, binary: requiredEnv('PELU_APP_AUTOMATION'), home, pack });
+  for (let kill = 1; kill <= 2; kill++) {
+    await sleep(PAST_DECODING_MS);
+    await killWebProcess();
+    await app.reattach({ ready: SHOWS_PACK });
+    assert.equal(await app.run("return document.querySelector('.error-message')"), null, `after kill ${kill}`);
+    assert.equal(await app.run(SHOWS_PANEL), false);
+  }
+  assert.equal(await app.closeWindow(), 0);
 });

@@ -9,11 +9,25 @@ namespace pelu::app {
 namespace {
 
 using std::chrono::milliseconds;
+using std::chrono::seconds;
+using std::chrono::steady_clock;
 
-// One run of the page: the pack it asked for (if any), whether that load was answered, and how it ended.
+// A clock the test moves by hand.
+struct TestClock {
+  steady_clock::time_point now{};
+  Recovery::Clock clock() {
+    return [this] { return now; };
+  }
+};
+
+enum class Answer { loaded, failed, none };
+
+// One run of the page: the pack it asked for (if any) and its answer, then how long after that answer
+// the page's web process ended, and how.
 struct PageRun {
   const char* pack = nullptr;
-  bool loaded = true;
+  Answer answer = Answer::loaded;
+  seconds end_after_answer{1};
   shell::PageEnd end{};
 };
 
@@ -21,6 +35,8 @@ constexpr shell::PageEnd QUICK_CRASH{false, milliseconds(4000)};
 constexpr shell::PageEnd QUICK_MEMORY{true, milliseconds(6000)};
 constexpr shell::PageEnd LATE_CRASH{false, milliseconds(3'600'000)};
 constexpr const char* PATH = "/home/u/packs/bomb.pelupack.zip";
+// Well past the decoding of its sheets.
+constexpr seconds LATER = DECODE_WINDOW + seconds(5);
 
 struct Outcome {
   std::vector<bool> reloads;
@@ -29,47 +45,75 @@ struct Outcome {
 };
 
 Outcome play(const std::vector<PageRun>& runs) {
-  Recovery recovery;
+  TestClock time;
+  Recovery recovery(time.clock());
   Outcome outcome;
   for (const PageRun& run : runs) {
     if (run.pack) {
-      recovery.pack_requested(run.pack);
-      if (run.loaded) recovery.pack_loaded(run.pack, "炸彈 Bomb");
+      const auto page = recovery.pack_requested(run.pack);
+      if (run.answer != Answer::none)
+        recovery.pack_answered(
+            page, run.pack, run.answer == Answer::loaded ? std::optional<std::string_view>("炸彈 Bomb") : std::nullopt);
     }
+    time.now += run.end_after_answer;
     outcome.reloads.push_back(recovery.page_ended(run.end));
+    time.now += seconds(1);
   }
   outcome.notice = recovery.notice();
   outcome.gave_up = recovery.gave_up();
   return outcome;
 }
 
-TEST(Recovery, ReloadsThenSkipsTheStoredPackThenGivesUp) {
+TEST(Recovery, BlamesThePackOnlyForEndsWhileItArrivesOrForItsMemory) {
+  const std::string crash_notice = skipped_pack_text("炸彈 Bomb", PATH, false);
   const std::string memory_notice = skipped_pack_text("炸彈 Bomb", PATH, true);
+  const PageRun decoding_crash{PATH, Answer::loaded, seconds(1), QUICK_CRASH};
+  const PageRun later_crash{PATH, Answer::loaded, LATER, QUICK_CRASH};
+  const PageRun later_memory{PATH, Answer::loaded, LATER, QUICK_MEMORY};
   struct Case {
     const char* name;
     std::vector<PageRun> runs;
     Outcome expected;
   };
   const Case cases[] = {
-      {"one end: load again", {{PATH, true, QUICK_CRASH}}, {{true}, std::nullopt, false}},
-      {"a quick second end while a pack loads: without it",
-       {{PATH, true, QUICK_MEMORY}, {PATH, true, QUICK_MEMORY}},
-       {{true, true}, memory_notice, false}},
-      {"the pack was never answered: named by its file",
-       {{PATH, false, QUICK_CRASH}, {PATH, false, QUICK_CRASH}},
-       {{true, true}, skipped_pack_text("bomb.pelupack.zip", PATH, false), false}},
+      {"one end: load again", {decoding_crash}, {{true}, std::nullopt, false}},
+      {"two ends while its sheets were decoded: without it",
+       {decoding_crash, decoding_crash},
+       {{true, true}, crash_notice}},
+      {"two ends by the memory watch, long after the load: without it",
+       {later_memory, later_memory},
+       {{true, true}, memory_notice}},
+      {"the load never answered: named by its file",
+       {{PATH, Answer::none, seconds(1), QUICK_CRASH}, {PATH, Answer::none, seconds(1), QUICK_CRASH}},
+       {{true, true}, skipped_pack_text("bomb.pelupack.zip", PATH, false)}},
+      {"two quick ends long after the load (kills, say): loaded again without the notice",
+       {later_crash, later_crash},
+       {{true, true}, std::nullopt}},
+      {"blamed once only: no notice", {decoding_crash, later_crash}, {{true, true}, std::nullopt}},
+      {"blamed after an end that was not: once only, no notice",
+       {later_crash, decoding_crash},
+       {{true, true}, std::nullopt}},
+      {"a failed load decodes nothing: no notice",
+       {{PATH, Answer::failed, seconds(1), QUICK_CRASH}, {PATH, Answer::failed, seconds(1), QUICK_CRASH}},
+       {{true, true}, std::nullopt}},
+      {"quick ends without the notice: two more loads, then give up",
+       {later_crash, later_crash, later_crash, later_crash},
+       {{true, true, true, false}, std::nullopt, true}},
       {"quick again without the pack: give up",
-       {{PATH, true, QUICK_MEMORY}, {PATH, true, QUICK_MEMORY}, {nullptr, true, QUICK_CRASH}},
+       {later_memory, later_memory, {nullptr, Answer::none, seconds(1), QUICK_CRASH}},
        {{true, true, false}, memory_notice, true}},
       {"a quick second end with no pack: nothing to leave out, give up",
-       {{nullptr, true, QUICK_CRASH}, {nullptr, true, QUICK_CRASH}},
+       {{nullptr, Answer::none, seconds(1), QUICK_CRASH}, {nullptr, Answer::none, seconds(1), QUICK_CRASH}},
        {{true, false}, std::nullopt, true}},
       {"ends long apart are each a first",
-       {{PATH, true, LATE_CRASH}, {PATH, true, LATE_CRASH}, {PATH, true, LATE_CRASH}},
-       {{true, true, true}, std::nullopt, false}},
+       {{PATH, Answer::loaded, seconds(1), LATE_CRASH},
+        {PATH, Answer::loaded, seconds(1), LATE_CRASH},
+        {PATH, Answer::loaded, seconds(1), LATE_CRASH},
+        {PATH, Answer::loaded, seconds(1), LATE_CRASH}},
+       {{true, true, true, true}, std::nullopt}},
       {"a late end after starting without the pack starts as usual again",
-       {{PATH, true, QUICK_MEMORY}, {PATH, true, QUICK_MEMORY}, {nullptr, true, LATE_CRASH}},
-       {{true, true, true}, std::nullopt, false}},
+       {later_memory, later_memory, {nullptr, Answer::none, seconds(1), LATE_CRASH}},
+       {{true, true, true}, std::nullopt}},
   };
   for (const auto& c : cases) {
     const Outcome outcome = play(c.runs);
@@ -77,6 +121,32 @@ TEST(Recovery, ReloadsThenSkipsTheStoredPackThenGivesUp) {
     EXPECT_EQ(outcome.notice, c.expected.notice) << c.name;
     EXPECT_EQ(outcome.gave_up, c.expected.gave_up) << c.name;
   }
+}
+
+TEST(Recovery, TakesInAPackFromItsRequestUntilItsSheetsAreDecoded) {
+  TestClock time;
+  Recovery recovery(time.clock());
+  EXPECT_FALSE(recovery.taking_in_pack());
+  const auto page = recovery.pack_requested(PATH);
+  EXPECT_TRUE(recovery.taking_in_pack());
+  time.now += seconds(3);  // a big pack
+  EXPECT_TRUE(recovery.taking_in_pack());
+  recovery.pack_answered(page, PATH, "炸彈 Bomb");
+  time.now += DECODE_WINDOW - milliseconds(1);
+  EXPECT_TRUE(recovery.taking_in_pack());
+  time.now += milliseconds(1);
+  EXPECT_FALSE(recovery.taking_in_pack());
+
+  // A failed load has no sheets to decode.
+  recovery.pack_answered(recovery.pack_requested(PATH), PATH, std::nullopt);
+  EXPECT_FALSE(recovery.taking_in_pack());
+
+  // The answer to a page that has ended comes to the next page as nobody's.
+  const auto ended = recovery.pack_requested(PATH);
+  EXPECT_TRUE(recovery.page_ended(QUICK_CRASH));
+  EXPECT_FALSE(recovery.taking_in_pack());
+  recovery.pack_answered(ended, PATH, "炸彈 Bomb");
+  EXPECT_FALSE(recovery.taking_in_pack());
 }
 
 TEST(Recovery, NoticesNameThePackAndItsFile) {

@@ -25,6 +25,8 @@ void App::register_dispatcher(Dispatcher dispatcher) { backend_->dispatcher = st
 
 void App::register_page_end_handler(PageEndHandler handler) { backend_->page_end_handler = std::move(handler); }
 
+void App::register_page_busy(PageBusy busy) { backend_->page_busy = std::move(busy); }
+
 void App::register_resources(std::string path_prefix, ResourceProvider provider) {
   backend_->resource_prefix = std::move(path_prefix);
   backend_->resources = std::move(provider);

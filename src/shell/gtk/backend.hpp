@@ -107,6 +107,7 @@ struct App::Backend {
   bool file_dialog = false;
   Dispatcher dispatcher;
   PageEndHandler page_end_handler;
+  PageBusy page_busy;
   std::string resource_prefix;
   ResourceProvider resources;
   Config config;
@@ -120,6 +121,7 @@ struct App::Backend {
   std::vector<std::unique_ptr<gtk::Window>> windows;
   int open_windows = 0;
   guint memory_watch = 0;                // the timeout source, 0 when none
+  guint memory_watch_interval = 0;       // its interval, ms
   std::vector<int> web_processes;        // as the memory watch last found them
   GApplication* application = nullptr;   // owned: the program's name on the session bus
   std::optional<FileLock> profile_lock;  // held from start to exit
