@@ -1,6 +1,6 @@
 // A normal session through the real pointer and keyboard: the first start's import with a typed path
-// and Return, the panel, a second import from it, a drag and the panel's exit button. The terminal
-// shows nothing of GTK's or GLib's along the way.
+// and Return, the panel, a second import from it, a drag, the status-area menu's hide, show and
+// settings, and the panel's exit button. The terminal shows nothing of GTK's or GLib's along the way.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
@@ -17,23 +17,27 @@ import {
   settledGeometry,
   sleep,
   startDesktop,
+  startStatusArea,
   waitFor,
   waitForWindow,
 } from './lib/index.mjs';
 
 const pack = requiredEnv('PELU_SAMPLE_PACK');
 let desktop;
+let area;
 let app;
 let home;
 
 before(async () => {
   desktop = await startDesktop({ compositor: true });
+  area = await startStatusArea(desktop);
   home = makeHome();
   app = await launchApp({ desktop, binary: requiredEnv('PELU_APP_AUTOMATION'), home });
 });
 
 after(async () => {
   if (app && !app.exited()) await app.closeWindow();
+  area?.stop();
   await desktop?.stop();
   if (home) removeHome(home);
 });
@@ -79,7 +83,10 @@ async function openPanel() {
 
 const GTK_COMPLAINT = /\b(?:Gtk|Gdk|GLib(?:-[A-Za-z]+)?)-(?:WARNING|CRITICAL)\b/;
 
-test('import twice with Return, open the panel, drag and quit: no GTK or GLib warning', async () => {
+// Waits until the menu's first item reads `label`, which follows what the page last set.
+const menuReads = (label) => waitFor(`the menu to offer ${label}`, async () => (await area.open())[0]?.label === label);
+
+test('import twice with Return, the panel, a drag, the status-area menu and quit: no GTK or GLib warning', async () => {
   await importWithReturn('.primary-button');
   await openPanel();
   await importWithReturn('.secondary-button');
@@ -93,7 +100,15 @@ test('import twice with Return, open the panel, drag and quit: no GTK or GLib wa
   const moved = await settledGeometry(desktop.env, app.windowId);
   assert.deepEqual({ x: moved.x - before.x, y: moved.y - before.y }, { x: 120, y: 80 });
 
-  await openPanel();
+  await area.waitForItem();
+  await menuReads('隱藏角色');
+  await area.click('隱藏角色');
+  await menuReads('顯示角色');
+  await area.click('顯示角色');
+  await menuReads('隱藏角色');
+  await area.click('設定…');
+  await waitFor('the panel', () => app.run("return document.querySelector('.panel') !== null"));
+  await settledGeometry(desktop.env, app.windowId);
   await pointer.click(desktop.env, await screenPointOf('.exit-button'));
   assert.equal(await app.exitStatus(), 0);
   app.session.abandon();
