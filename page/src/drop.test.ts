@@ -23,17 +23,29 @@ async function dropOn(path: string) {
   await Promise.resolve(); // the subscription's id arrives
   controller.errorMessage = "舊的錯誤";
   host.dropFile(path);
-  await expect
-    .poll(() => controller.pack !== null || !["", "舊的錯誤"].includes(controller.errorMessage))
-    .toBe(true);
+  await expect.poll(() => controller.pack !== null || !["", "舊的錯誤"].includes(controller.errorMessage)).toBe(true);
   stop();
   return { host, controller };
 }
 
 describe("a file dropped on the pet", () => {
   const cases = [
-    { name: "a pack is imported", path: "/in/pet.pelupack.zip", made: [], opened: ["/in/pet.pelupack.zip"], pack: "拖進來的", error: "" },
-    { name: "an animation is made into a pack, then imported", path: "/in/cat.gif", made: ["/in/cat.gif"], opened: [MADE], pack: "貓", error: "" },
+    {
+      name: "a pack is imported",
+      path: "/in/pet.pelupack.zip",
+      made: [],
+      opened: ["/in/pet.pelupack.zip"],
+      pack: "拖進來的",
+      error: "",
+    },
+    {
+      name: "an animation is made into a pack, then imported",
+      path: "/in/cat.gif",
+      made: ["/in/cat.gif"],
+      opened: [MADE],
+      pack: "貓",
+      error: "",
+    },
     {
       name: "the maker's messages when it cannot",
       path: "/in/still.png",

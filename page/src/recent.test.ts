@@ -11,7 +11,8 @@ beforeEach(() => localStorage.clear());
 function setUp(stored?: unknown, config: FakeHostConfig = {}) {
   if (stored !== undefined) localStorage.setItem(RECENT_PACKS_KEY, JSON.stringify(stored));
   const host = installFakeHost(config);
-  for (const n of [1, 2, 3, 4, 5, 6, 7, 8, 9]) host.packs[`/p${n}.zip`] = loads(testPack({ display_name: `角色 ${n}` }));
+  for (const n of [1, 2, 3, 4, 5, 6, 7, 8, 9])
+    host.packs[`/p${n}.zip`] = loads(testPack({ display_name: `角色 ${n}` }));
   return { host, controller: new PlayerController({ clock: new FakeClock() }) };
 }
 
@@ -23,9 +24,27 @@ describe("the recent packs list", () => {
     const { controller } = setUp();
     for (const n of [1, 2, 3, 4, 5, 6, 7, 8]) await controller.loadPack(`/p${n}.zip`);
     await controller.loadPack("/p3.zip");
-    expect(paths(controller)).toEqual(["/p3.zip", "/p8.zip", "/p7.zip", "/p6.zip", "/p5.zip", "/p4.zip", "/p2.zip", "/p1.zip"]);
+    expect(paths(controller)).toEqual([
+      "/p3.zip",
+      "/p8.zip",
+      "/p7.zip",
+      "/p6.zip",
+      "/p5.zip",
+      "/p4.zip",
+      "/p2.zip",
+      "/p1.zip",
+    ]);
     await controller.loadPack("/p9.zip");
-    expect(paths(controller)).toEqual(["/p9.zip", "/p3.zip", "/p8.zip", "/p7.zip", "/p6.zip", "/p5.zip", "/p4.zip", "/p2.zip"]);
+    expect(paths(controller)).toEqual([
+      "/p9.zip",
+      "/p3.zip",
+      "/p8.zip",
+      "/p7.zip",
+      "/p6.zip",
+      "/p5.zip",
+      "/p4.zip",
+      "/p2.zip",
+    ]);
     expect(stored()[0]).toEqual({ path: "/p9.zip", name: "角色 9" });
     expect(stored()).toEqual(controller.recentPacks);
     // Its own entry: the two base entries keep their own forms.

@@ -35,7 +35,8 @@ std::expected<ChildEnd, std::string> run_child(const std::vector<std::string>& a
   args.push_back(nullptr);
   GError* error = nullptr;
   // GLib closes every other descriptor in the child; its standard input is /dev/null.
-  constexpr auto FLAGS = static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_MERGE);
+  constexpr auto FLAGS =
+      static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_MERGE);
   GSubprocess* child = g_subprocess_newv(args.data(), FLAGS, &error);
   if (!child) {
     std::string text = error->message;

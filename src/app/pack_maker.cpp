@@ -44,8 +44,7 @@ std::string maker_messages(std::string_view output) {
 }
 
 std::string failure_text(const ChildEnd& end, std::chrono::milliseconds limit) {
-  if (end.timed_out)
-    return "pelupack-make 超過 " + std::to_string(limit.count() / 1000) + " 秒仍未完成，已停止";
+  if (end.timed_out) return "pelupack-make 超過 " + std::to_string(limit.count() / 1000) + " 秒仍未完成，已停止";
   std::string text = maker_messages(end.output);
   if (!text.empty()) return text;
   return end.exited ? "pelupack-make 失敗（結束碼 " + std::to_string(end.status) + "）"

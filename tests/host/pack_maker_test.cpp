@@ -113,13 +113,13 @@ TEST(MakePack, FailsWithWhatWentWrong) {
     bool prefix = false;
   };
   const Case cases[] = {
-      {"the maker's messages, one a line, without its name",
-       maker.make("/p/broken.gif"),
+      {"the maker's messages, one a line, without its name", maker.make("/p/broken.gif"),
        "警告：週期 10 ms 太短，改用 250 ms\n無法讀取 GIF：檔案不完整"},
       {"a maker that fails and says nothing", maker.make("/p/silent.gif"), "pelupack-make 失敗（結束碼 3）"},
       {"a maker past its time", maker.make("/p/stuck.gif", std::chrono::milliseconds(1000)),
        "pelupack-make 超過 1 秒仍未完成，已停止"},
-      {"no maker", app::make_pack_reply(Object{{"path", Value(std::string("/p/cat.gif"))}}, missing, app::MAKER_TIME_LIMIT),
+      {"no maker",
+       app::make_pack_reply(Object{{"path", Value(std::string("/p/cat.gif"))}}, missing, app::MAKER_TIME_LIMIT),
        "無法執行 pelupack-make：", true},
       {"no folder for made packs",
        app::make_pack_reply(Object{{"path", Value(std::string("/p/cat.gif"))}}, blocked, app::MAKER_TIME_LIMIT),

@@ -28,7 +28,9 @@ export function RecentPacks({ controller }: { controller: PlayerController }) {
                 onClick={() => void controller.switchPack(path)}
               >
                 <span>{name || fileName(path)}</span>
-                <small>{current ? IN_USE_NOTE : missing ? `${MISSING_NOTE} · ${fileName(path)}` : fileName(path)}</small>
+                <small>
+                  {current ? IN_USE_NOTE : missing ? `${MISSING_NOTE} · ${fileName(path)}` : fileName(path)}
+                </small>
               </button>
             </li>
           );

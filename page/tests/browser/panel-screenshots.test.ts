@@ -91,4 +91,25 @@ describe("panel screenshots", () => {
     await shoot(page, "panel-sample-260x650-recent");
     await player.close();
   });
+
+  test("without a pack, the stored one gone, with packs used before, 260 × 460", async () => {
+    const gone = "/home/user/角色/pelu-sample.pelupack.zip";
+    const recent = [
+      { path: gone, name: sample.display_name },
+      { path: "/home/user/角色/小雲.pelupack.zip", name: "小雲" },
+    ];
+    const player = await openPlayer(
+      browser,
+      {
+        storage: { "pelu-pet-player.last-pack-path": gone, [RECENT_PACKS_KEY]: JSON.stringify(recent) },
+        packs: { [recent[1].path]: { value: sample } },
+      },
+      { viewport: { width: 260, height: 460 } },
+    );
+    await player.page.locator(".recent-pack-missing").waitFor();
+    await shoot(player.page, "panel-empty-260x460-recent");
+    await player.page.locator("section.panel").evaluate((panel) => (panel.scrollTop = panel.scrollHeight));
+    await shoot(player.page, "panel-empty-260x460-recent-end");
+    await player.close();
+  });
 });
