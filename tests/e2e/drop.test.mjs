@@ -80,7 +80,8 @@ async function dragFrom(offer) {
 }
 
 test('a pack dropped on the pet is imported, and stays where the file manager had it', async () => {
-  const pack = join(home, 'dropped pet #1.pelupack.zip');
+  // Quotes, a backslash, a line break and a '#': each must arrive as it is, in the URI and in the event.
+  const pack = join(home, '拖放 "pet" \\ #1\n.pelupack.zip');
   writePack(pack, { displayName: '拖放角色' });
   const ended = await dragFrom({ uris: [pathToFileURL(pack).href] });
   assert.deepEqual(ended, { event: 'ended', succeeded: true, action: 'copy' });
