@@ -96,7 +96,8 @@ void HostCommands::dispatch(bridge::HostCommand command, const shell::Value& arg
   // load of a pack the page asked for.
   std::optional<std::uint64_t> page;
   if (command != bridge::HostCommand::pack_make)
-    if (auto path = shell::string_argument(args, bridge::name_of(command), "path")) page = recovery_.pack_requested(*path);
+    if (auto path = shell::string_argument(args, bridge::name_of(command), "path"))
+      page = recovery_.pack_requested(*path);
   {
     const std::scoped_lock lock(mutex_);
     loads_.push_back({command, args, std::move(respond), page});
