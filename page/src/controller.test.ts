@@ -3,6 +3,7 @@ import { PlayerController, type ActiveAction } from "./controller";
 import { FakeClock } from "../tests/support/fake-clock";
 import { fails, installFakeHost, loads, type FakeHostApi, type FakeHostConfig } from "../tests/support/fake-host";
 import { LAST_PACK_PATH_KEY, SETTINGS_KEY, startSettingsSaving } from "./settings";
+import { RECENT_PACKS_KEY } from "./recent";
 import { testAction, testPack } from "../tests/support/test-pack";
 
 beforeEach(() => localStorage.clear());
@@ -273,9 +274,37 @@ describe("importPack", () => {
     expect(controller.errorMessage).toBe(error);
     expect(host.argsOf("pack.open")).toEqual(loaded.map((path) => ({ path })));
     expect(host.argsOf("dialog.open")).toEqual([
-      { title: "匯入 PeluPack", multiple: false, filters: [{ name: "PeluPack 角色包", extensions: ["zip"] }] },
+      {
+        title: "匯入 PeluPack",
+        multiple: false,
+        filters: [{ name: "PeluPack 角色包", extensions: ["zip"] }],
+        folder: "/usr/share/pelu-pet-player/packs",
+      },
     ]);
     expect(controller.panelOpen).toBe(panelOpen);
+  });
+
+  // The host knows where its characters are; the page knows whether a pack was ever loaded.
+  const folders: { name: string; storage?: Record<string, string>; config?: FakeHostConfig; folder?: string }[] = [
+    { name: "no pack loaded yet: the characters' folder", folder: "/usr/share/pelu-pet-player/packs" },
+    { name: "a host without such a folder", config: { packsFolder: null } },
+    { name: "a host that cannot say", config: { failing: { "app.packs_folder": "no" } } },
+    { name: "a host of the base contract", config: { baseContract: true } },
+    { name: "a pack stored from before", storage: { [LAST_PACK_PATH_KEY]: "/old.zip" } },
+    { name: "packs used before", storage: { [RECENT_PACKS_KEY]: '[{"path":"/old.zip","name":"舊"}]' } },
+  ];
+  test.each(folders)("the dialog's folder: $name", async ({ storage = {}, config = {}, folder }) => {
+    for (const [key, value] of Object.entries(storage)) localStorage.setItem(key, value);
+    const { host, controller } = setUp(undefined, config);
+    host.packs["/chosen.zip"] = loads(testPack());
+    host.dialog.push(loads("/chosen.zip"), loads(null));
+    await controller.importPack();
+    await controller.importPack();
+    const [first, second] = host.argsOf("dialog.open");
+    expect(first.folder).toBe(folder);
+    expect("folder" in first).toBe(folder !== undefined);
+    // Once a pack has loaded, the dialog opens where the chooser would.
+    expect("folder" in second).toBe(false);
   });
 });
 

@@ -1,6 +1,7 @@
 // The one owner of the player page's state and the operations through which the page changes it.
 import { systemClock, type Clock, type TimerId } from "./clock";
 import type { LoadedPack } from "./pack";
+import { loadRecentPacks, saveRecentPacks, withRecentPack, type RecentPack } from "./recent";
 import {
   applySettingsChange,
   applyTriggerChange,
@@ -15,6 +16,7 @@ import {
   askCapabilities,
   desktopApp,
   failureText,
+  hostFiles,
   invoke,
   openFile,
   petWindow,
@@ -45,6 +47,7 @@ export interface PlayerShell {
   petWindow: typeof petWindow;
   profileUsable: typeof profileUsable;
   desktop: typeof desktopApp;
+  files: typeof hostFiles;
 }
 
 export const systemShell: PlayerShell = {
@@ -54,6 +57,7 @@ export const systemShell: PlayerShell = {
   petWindow,
   profileUsable,
   desktop: desktopApp,
+  files: hostFiles,
 };
 
 export type DrawnField =
@@ -70,7 +74,9 @@ export type DrawnField =
   | "isHidden"
   | "clickThrough"
   | "autostart"
-  | "awaitingStoredPack";
+  | "awaitingStoredPack"
+  | "recentPacks"
+  | "missingPacks";
 
 export type ChangeListener = (field: DrawnField) => void;
 
@@ -107,6 +113,8 @@ export class PlayerController {
   fullScreenActive = false;
   // The window is hidden because of it, not by the user: it comes back when the full screen ends.
   hiddenForFullScreen = false;
+  // The file of the pack in use, as it was loaded.
+  packPath: string | null = null;
   // Counts placements by anything but wandering and the panel (a drag, a recall, a monitor change): a
   // glide that sees it change stops, so that it does not pull the window back to where it was going, and
   // a closing panel knows the window is no longer where the opening put it.
@@ -130,6 +138,8 @@ export class PlayerController {
   #clickThrough = false;
   #autostart: boolean | null = null;
   #awaitingStoredPack: boolean;
+  #recentPacks: readonly RecentPack[];
+  #missingPacks: ReadonlySet<string> = new Set();
   #listeners = new Set<ChangeListener>();
 
   constructor(options: ControllerOptions = {}) {
@@ -137,6 +147,7 @@ export class PlayerController {
     this.capabilities = this.shell.capabilities();
     this.#settings = loadSettings();
     this.lastPackPath = loadLastPackPath();
+    this.#recentPacks = loadRecentPacks();
     this.#panelOpen = this.lastPackPath === "";
     this.#awaitingStoredPack = this.lastPackPath !== "";
     this.lastActivityAt = this.clock.now();
@@ -293,6 +304,26 @@ export class PlayerController {
     this.#changed("awaitingStoredPack");
   }
 
+  // Newest first; only a successful load changes it.
+  get recentPacks(): readonly RecentPack[] {
+    return this.#recentPacks;
+  }
+  set recentPacks(value: readonly RecentPack[]) {
+    if (value === this.#recentPacks) return;
+    this.#recentPacks = value;
+    this.#changed("recentPacks");
+  }
+
+  // The recent packs' paths that named no file when the host was last asked.
+  get missingPacks(): ReadonlySet<string> {
+    return this.#missingPacks;
+  }
+  set missingPacks(value: ReadonlySet<string>) {
+    if (value === this.#missingPacks) return;
+    this.#missingPacks = value;
+    this.#changed("missingPacks");
+  }
+
   resetActivity(): void {
     this.lastActivityAt = this.clock.now();
     this.isAsleep = false;
@@ -348,8 +379,33 @@ export class PlayerController {
     this.randomSchedule.clear();
     this.panelOpen = false;
     this.lastActivityAt = this.clock.now();
-    if (await this.storageWritable) saveLastPackPath(path);
+    this.packPath = path;
+    this.recentPacks = withRecentPack(this.recentPacks, { path, name: pack.display_name });
+    if (this.missingPacks.has(path)) this.missingPacks = new Set([...this.missingPacks].filter((p) => p !== path));
+    if (await this.storageWritable) {
+      saveLastPackPath(path);
+      saveRecentPacks(this.recentPacks);
+    }
     return true;
+  }
+
+  // One of the recent packs, chosen in the panel: loaded as an imported one is.
+  async switchPack(path: string): Promise<boolean> {
+    this.resetActivity();
+    return await this.loadPack(path);
+  }
+
+  // Until a first pack has loaded the dialog opens among the characters that come with the program,
+  // where the host can say which folder that is.
+  async #dialogFolder(): Promise<string | undefined> {
+    if (this.lastPackPath !== "" || this.recentPacks.length > 0) return undefined;
+    if (!(await this.capabilities).offers("app.packs_folder")) return undefined;
+    try {
+      const folder = await this.shell.files.packsFolder();
+      return typeof folder === "string" ? folder : undefined;
+    } catch {
+      return undefined;
+    }
   }
 
   // The start-up load of the stored pack, unless the host tells why not to: its page ended twice while
@@ -382,6 +438,7 @@ export class PlayerController {
       path = await this.shell.openFile({
         title: IMPORT_DIALOG_TITLE,
         filters: [{ name: IMPORT_FILTER_NAME, extensions: ["zip"] }],
+        folder: await this.#dialogFolder(),
       });
     } catch (reason) {
       this.errorMessage = DIALOG_FAILURE_PREFIX + failureText(reason);

@@ -1,9 +1,11 @@
 import { mountApp } from "./app";
 import { PlayerController } from "./controller";
 import { startDesktop } from "./desktop";
+import { startFileDrops } from "./drop";
 import { startWindowSizing } from "./layout";
 import { startMonitorWatch } from "./monitors";
 import { endDrag } from "./pointer";
+import { startRecentPacksCheck } from "./recent";
 import { startSettingsSaving } from "./settings";
 import { startSleepCheck } from "./sleep";
 import { startOneShotWatch, startSheetDecoding } from "./sprite";
@@ -20,6 +22,8 @@ stops.push(
   startWindowSizing(controller),
   startMonitorWatch(controller),
   startDesktop(controller),
+  startRecentPacksCheck(controller),
+  startFileDrops(controller),
   startSleepCheck(controller),
   startTriggerScheduler(controller),
   startWanderLoop(controller),

@@ -1,6 +1,7 @@
 #include "app/dispatcher.hpp"
 
 #include <span>
+#include <system_error>
 
 #include "app/pack_value.hpp"
 #include "pack/loader.hpp"
@@ -39,7 +40,34 @@ shell::Value capabilities() {
   return shell::Object{{"operations", names(bridge::NEWER_OPERATIONS)}, {"events", names(bridge::NEWER_EVENTS)}};
 }
 
-HostCommands::HostCommands() : worker_([this] { run_loads(); }) {}
+shell::Value packs_folder(const Places& places) {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::canonical(places.shipped_packs, error);
+  if (error || !std::filesystem::is_directory(folder, error)) return nullptr;
+  return folder.string();
+}
+
+shell::Reply files_exist_reply(const shell::Value& args) {
+  constexpr std::size_t PATHS_MAX = 16;
+  const shell::Value* paths = shell::member(args, "paths");
+  const auto* list = paths ? std::get_if<shell::Array>(&paths->data) : nullptr;
+  const auto invalid = [] {
+    return std::unexpected(shell::invalid_argument_text(bridge::name_of(bridge::HostCommand::app_files_exist), "paths",
+                                                        "至多 16 個字串的清單"));
+  };
+  if (!list || list->size() > PATHS_MAX) return invalid();
+  shell::Array answers;
+  for (const shell::Value& path : *list) {
+    const auto* text = std::get_if<std::string>(&path.data);
+    if (!text) return invalid();
+    std::error_code error;
+    answers.emplace_back(std::filesystem::is_regular_file(*text, error));
+  }
+  return answers;
+}
+
+HostCommands::HostCommands(Places places, std::chrono::milliseconds maker_limit)
+    : places_(std::move(places)), maker_limit_(maker_limit), worker_([this] { run_loads(); }) {}
 
 HostCommands::~HostCommands() {
   {
@@ -58,13 +86,18 @@ void HostCommands::dispatch(bridge::HostCommand command, const shell::Value& arg
       return respond(notice ? shell::Value(std::move(*notice)) : shell::Value(nullptr));
     }
     case bridge::HostCommand::app_capabilities: return respond(capabilities());
+    case bridge::HostCommand::app_packs_folder: return respond(packs_folder(places_));
+    case bridge::HostCommand::app_files_exist: return respond(files_exist_reply(args));
     case bridge::HostCommand::load_pack_from_path:
-    case bridge::HostCommand::pack_open: break;
+    case bridge::HostCommand::pack_open:
+    case bridge::HostCommand::pack_make: break;
   }
-  // Also a load the loader will refuse waits its turn, so that its answer keeps its place.
+  // Also a load the loader will refuse waits its turn, so that its answer keeps its place. A making is no
+  // load of a pack the page asked for.
   std::optional<std::uint64_t> page;
-  if (auto path = shell::string_argument(args, bridge::name_of(command), "path"))
-    page = recovery_.pack_requested(*path);
+  if (command != bridge::HostCommand::pack_make)
+    if (auto path = shell::string_argument(args, bridge::name_of(command), "path"))
+      page = recovery_.pack_requested(*path);
   {
     const std::scoped_lock lock(mutex_);
     loads_.push_back({command, args, std::move(respond), page});
@@ -80,6 +113,10 @@ void HostCommands::run_loads() {
     Load load = std::move(loads_.front());
     loads_.pop_front();
     lock.unlock();
+    if (load.command == bridge::HostCommand::pack_make) {
+      load.respond(make_pack_reply(load.args, places_, maker_limit_));
+      continue;
+    }
     shell::Reply reply = load.command == bridge::HostCommand::pack_open ? open_pack_reply(load.args, sheets_)
                                                                         : load_pack_reply(load.args);
     if (load.page) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <thread>
 
+#include "app/pack_maker.hpp"
+#include "app/places.hpp"
 #include "app/recovery.hpp"
 #include "app/sheet_store.hpp"
 #include "bridge/contract.hpp"
@@ -24,11 +26,18 @@ shell::Reply open_pack_reply(const shell::Value& args, SheetStore& sheets);
 // The answer to `app.capabilities`: the newer operations and events of the bridge's tables.
 shell::Value capabilities();
 
-// Loads run on a thread of their own, one after another, so that the window stays responsive
-// and the page gets their answers in the order it asked; the other commands are answered at once.
+// The answer to `app.packs_folder`: the shipped characters' folder, links resolved, or null.
+shell::Value packs_folder(const Places& places);
+
+// The answer to `app.files_exist`: for each path, whether it names a regular file.
+shell::Reply files_exist_reply(const shell::Value& args);
+
+// Loads and makings run on a thread of their own, one after another, so that the window stays
+// responsive and the page gets their answers in the order it asked; the other commands are answered
+// at once.
 class HostCommands {
  public:
-  HostCommands();
+  explicit HostCommands(Places places = {}, std::chrono::milliseconds maker_limit = MAKER_TIME_LIMIT);
   // Waits for the load under way; loads still waiting go unanswered.
   ~HostCommands();
   HostCommands(const HostCommands&) = delete;
@@ -47,6 +56,8 @@ class HostCommands {
   };
   void run_loads();
 
+  const Places places_;
+  const std::chrono::milliseconds maker_limit_;
   Recovery recovery_;
   SheetStore sheets_;
   std::mutex mutex_;

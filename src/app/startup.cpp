@@ -46,7 +46,7 @@ std::optional<std::string> run_config_thread(ConfigBuild& build) {
 }  // namespace
 
 int run_application() {
-  HostCommands commands;
+  HostCommands commands(installed_places());
   shell::App app;
   app.register_file_dialog();
   app.register_dispatcher([&commands](bridge::HostCommand command, const shell::Value& args, shell::Responder respond) {

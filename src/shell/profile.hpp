@@ -11,7 +11,7 @@
 namespace pelu::shell {
 
 // The program's per-user profile, the same folder on every run: $XDG_DATA_HOME/<identifier>, else
-// ~/.local/share/<identifier>. The web view keeps its storage under it.
+// ~/.local/share/<identifier>. The web view keeps its storage under it, the host the packs it makes.
 std::filesystem::path profile_folder(std::string_view identifier);
 
 // Room the database needs to open: its 32 KiB index file and the journal of a few writes.

@@ -1,7 +1,9 @@
 // The open-file dialog as a user answers it: a path typed into it and Return, or Escape; one dialog
-// at a time per window.
+// at a time per window; at a first import, the folder of the characters that come with the program.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
+import { mkdirSync, realpathSync } from 'node:fs';
+import { basename, dirname, join } from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, test } from 'node:test';
 import {
@@ -13,6 +15,7 @@ import {
   requiredEnv,
   sleep,
   startDesktop,
+  waitFor,
   waitForWindow,
 } from './lib/index.mjs';
 
@@ -40,6 +43,15 @@ const OPEN_TWO = `
     .then((value) => ({ ok: true, value }), (e) => ({ ok: false, error: String(e) }));
   Promise.all([open(first), open(second)]).then(done);`;
 
+async function typeInto(env, text) {
+  await sleep(700);
+  await keyboard.press(env, 'ctrl+l');
+  await sleep(300);
+  await promisify(execFile)('xdotool', ['type', '--delay', '2', text], { env });
+  await sleep(500);
+  await keyboard.press(env, 'Return');
+}
+
 test('a typed path and Return answer the first request with that path, then Escape answers the next one with null', async () => {
   const path = requiredEnv('PELU_SAMPLE_PACK');
   const answers = app.runAsync(OPEN_TWO, ['匯入 PeluPack', '第二個對話框', FILTERS]);
@@ -49,12 +61,7 @@ test('a typed path and Return answer the first request with that path, then Esca
     [],
     'the second dialog waits for the first',
   );
-  await sleep(700);
-  await keyboard.press(desktop.env, 'ctrl+l');
-  await sleep(300);
-  await promisify(execFile)('xdotool', ['type', '--delay', '2', path], { env: desktop.env });
-  await sleep(500);
-  await keyboard.press(desktop.env, 'Return');
+  await typeInto(desktop.env, path);
   await waitForWindow(desktop.env, { name: '^第二個對話框$' });
   assert.ok(!(await findWindows(desktop.env, { name: '^匯入 PeluPack$' })).includes(first), 'the first dialog is gone');
   await sleep(700);
@@ -64,4 +71,26 @@ test('a typed path and Return answer the first request with that path, then Esca
     { ok: true, value: null },
   ]);
   assert.deepEqual(await findWindows(desktop.env, { name: '^第二個對話框$' }), []);
+});
+
+// Run from the build tree, the characters are the repository's samples/; the import button opens the
+// dialog there, where a character's bare file name is enough.
+test('a first import opens the dialog among the characters that come with the program', async () => {
+  const sample = requiredEnv('PELU_SAMPLE_PACK');
+  const samples = realpathSync(dirname(sample));
+  assert.deepEqual(await app.invoke('app.packs_folder'), { ok: true, value: samples });
+  await app.run("document.querySelector('.empty-state .primary-button').click()");
+  await waitForWindow(desktop.env, { name: '^匯入 PeluPack$' });
+  await sleep(700);
+  const artifacts = requiredEnv('PELU_E2E_ARTIFACTS');
+  mkdirSync(artifacts, { recursive: true });
+  await desktop.screenshot(join(artifacts, 'dialog-first-import.png'));
+  await typeInto(desktop.env, basename(sample));
+  await waitFor('the chosen character to load', () =>
+    app.run("return document.querySelector('.panel') === null && !!document.querySelector('.sprite-idle')"),
+  );
+  assert.equal(
+    await app.run("return localStorage.getItem('pelu-pet-player.last-pack-path')"),
+    join(samples, basename(sample)),
+  );
 });

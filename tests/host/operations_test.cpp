@@ -47,7 +47,9 @@ TEST(Routes, WindowListenTakesTheEventsItSubscribes) {
   // the menu's event comes with the status menu
   EXPECT_EQ(shell::listened_event("menu"), std::nullopt);
   EXPECT_EQ(shell::listened_event("Moved"), std::nullopt);
-  EXPECT_EQ(shell::listened_events_text(), "\"moved\"、\"monitors_changed\"、\"full_screen\" 或 \"activated\"");
+  EXPECT_EQ(shell::listened_event("file_dropped"), bridge::Event::file_dropped);
+  EXPECT_EQ(shell::listened_events_text(),
+            "\"moved\"、\"monitors_changed\"、\"full_screen\"、\"activated\" 或 \"file_dropped\"");
 }
 
 TEST(FailureTexts, NameTheCommand) {

@@ -6,6 +6,7 @@ import type { PlayerSettings } from "../settings";
 import { SLEEP_AFTER_OPTIONS } from "./choices";
 import { CustomActionRow } from "./CustomActionRow";
 import { closePanel } from "./closePanel";
+import { RecentPacks } from "./RecentPacks";
 
 type SwitchSetting = "wander" | "sleeping" | "useWalking" | "useDragging" | "paused";
 
@@ -147,6 +148,7 @@ export function SettingsForm({ controller, pack }: { controller: PlayerControlle
           </div>
         )}
       </div>
+      <RecentPacks controller={controller} />
       <div class="panel-actions">
         <button type="button" class="secondary-button" onClick={() => void controller.importPack()}>
           更換角色包

@@ -185,3 +185,47 @@ describe("SettingsPanel", () => {
     expect(rowTitled("登入時自動啟動").querySelector("input")!.checked).toBe(true);
   });
 });
+
+describe("the recent packs", () => {
+  const recent = [
+    { path: "/packs/now.zip", name: "現在的" },
+    { path: "/packs/gone.zip", name: "不見的" },
+    { path: "/old/named-after-the-file.pelupack.zip", name: "" },
+  ];
+  const entries = () =>
+    [...root.querySelectorAll<HTMLButtonElement>(".recent-packs button")].map((button) => ({
+      text: [...button.children].map((part) => part.textContent).join(" | "),
+      disabled: button.disabled,
+    }));
+
+  it.each([
+    { name: "with a pack", pack: packWith() },
+    { name: "without one, after its load failed", pack: null },
+  ])("lists them newest first, $name, marks those gone, and one click loads another", ({ pack }) => {
+    localStorage.setItem("pelu-pet-player.recent-packs.v1", JSON.stringify(recent));
+    const controller = mount(pack);
+    if (pack) controller.packPath = "/packs/now.zip";
+    const switchPack = vi.spyOn(controller, "switchPack").mockResolvedValue(true);
+    act(() => {
+      controller.missingPacks = new Set(["/packs/gone.zip"]);
+    });
+    expect(root.querySelector(".recent-packs strong")!.textContent).toBe("最近使用的角色包");
+    expect(entries()).toEqual([
+      pack ? { text: "現在的 | 使用中", disabled: true } : { text: "現在的 | now.zip", disabled: false },
+      { text: "不見的 | 找不到檔案 · gone.zip", disabled: true },
+      { text: "named-after-the-file.pelupack.zip | named-after-the-file.pelupack.zip", disabled: false },
+    ]);
+    act(() => root.querySelectorAll<HTMLButtonElement>(".recent-packs button")[2].click());
+    expect(switchPack).toHaveBeenCalledWith("/old/named-after-the-file.pelupack.zip");
+  });
+
+  it("is not shown while the pack in use is the only one", () => {
+    localStorage.setItem("pelu-pet-player.recent-packs.v1", JSON.stringify(recent.slice(0, 1)));
+    const controller = mount(packWith());
+    controller.packPath = "/packs/now.zip";
+    act(() => {
+      controller.missingPacks = new Set();
+    });
+    expect(root.querySelector(".recent-packs")).toBeNull();
+  });
+});

@@ -1,6 +1,7 @@
 import type { PlayerController } from "../controller";
 import { closePanel } from "./closePanel";
 import "./panel.css";
+import { RecentPacks } from "./RecentPacks";
 import { SettingsForm } from "./SettingsForm";
 
 function EmptyState({ controller }: { controller: PlayerController }) {
@@ -10,6 +11,7 @@ function EmptyState({ controller }: { controller: PlayerController }) {
       <button type="button" class="primary-button" onClick={() => void controller.importPack()}>
         匯入 .pelupack.zip
       </button>
+      <RecentPacks controller={controller} />
     </div>
   );
 }

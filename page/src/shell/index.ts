@@ -5,3 +5,4 @@ export { petWindow, type Monitor, type PhysicalPosition, type PhysicalSize, type
 export { openFile, type FileFilter, type OpenFileOptions } from "./dialog";
 export { profileUsable } from "./profile";
 export { desktopApp, MENU_ITEMS, type MenuItem, type StatusMenuState } from "./app";
+export { hostFiles } from "./files";

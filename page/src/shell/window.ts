@@ -62,4 +62,9 @@ export const petWindow = {
     listen<{ active: boolean }>("full_screen", (event) => handler(event.active === true)),
   // The program was started again while it runs: the later start asks for the pet and ends.
   onActivated: (handler: () => void) => listen("activated", () => handler()),
+  // A local file dropped on the window, by its path.
+  onFileDropped: (handler: (path: string) => void) =>
+    listen<{ path: unknown }>("file_dropped", (event) => {
+      if (typeof event.path === "string") handler(event.path);
+    }),
 };

@@ -8,6 +8,7 @@ import { loads, type FakeReply } from "../support/fake-host";
 export const SETTINGS_KEY = "pelu-pet-player.settings.v1";
 export const LAST_PACK_KEY = "pelu-pet-player.last-pack-path";
 export const PACK_PATH = "/packs/panel.pelupack.zip";
+export const RECENT_PACKS_KEY = "pelu-pet-player.recent-packs.v1";
 
 export const DEFAULTS = {
   wander: true,
@@ -23,6 +24,8 @@ export const DEFAULTS = {
 
 export interface PanelOptions {
   settings?: Record<string, unknown>;
+  // Further local storage entries.
+  storage?: Record<string, string>;
   // More packs the file dialog can reach, by path, and the dialog's answers in turn.
   packs?: Record<string, FakeReply>;
   dialog?: FakeReply[];
@@ -32,7 +35,7 @@ export interface PanelOptions {
 }
 
 export async function openPanel(browser: Browser, pack: LoadedPack, options: PanelOptions = {}): Promise<Player> {
-  const storage: Record<string, string> = { [LAST_PACK_KEY]: PACK_PATH };
+  const storage: Record<string, string> = { ...options.storage, [LAST_PACK_KEY]: PACK_PATH };
   if (options.settings) storage[SETTINGS_KEY] = JSON.stringify(options.settings);
   const player = await openPlayer(
     browser,

@@ -7,7 +7,7 @@ import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import type { LoadedPack } from "../../src/pack";
 import { launchChromium, openPlayer } from "./chromium";
-import { openPanel } from "./panel-rig";
+import { openPanel, PACK_PATH, RECENT_PACKS_KEY } from "./panel-rig";
 
 const pageDist = resolve(process.env.PELU_PAGE_DIST ?? "../build/page-dist");
 const shotDir = resolve(process.env.PELU_SCREENSHOT_DIR ?? join(pageDist, "../panel-screenshots"));
@@ -71,6 +71,45 @@ describe("panel screenshots", () => {
     await page.getByRole("combobox", { name: "閒置多久後睡著" }).focus();
     await page.keyboard.press("ArrowDown");
     await shoot(page, "panel-sample-260x650-sleep-list-keyboard");
+    await player.close();
+  });
+
+  test("with packs used before, the end of the panel", async () => {
+    const recent = [
+      { path: PACK_PATH, name: sample.display_name },
+      { path: "/home/user/角色/小雲.pelupack.zip", name: "小雲" },
+      { path: "/media/usb/小冰.pelupack.zip", name: "小冰" },
+      { path: "/home/user/.local/share/com.pelu.PetPlayer/packs/cat.pelupack.zip", name: "cat" },
+    ];
+    const player = await openPanel(browser, sample, {
+      storage: { [RECENT_PACKS_KEY]: JSON.stringify(recent) },
+      packs: { [recent[1].path]: { value: sample }, [recent[3].path]: { value: sample } },
+    });
+    const { page } = player;
+    await page.locator(".recent-pack-missing").waitFor();
+    await page.locator("section.panel").evaluate((panel) => (panel.scrollTop = panel.scrollHeight));
+    await shoot(page, "panel-sample-260x650-recent");
+    await player.close();
+  });
+
+  test("without a pack, the stored one gone, with packs used before, 260 × 460", async () => {
+    const gone = "/home/user/角色/pelu-sample.pelupack.zip";
+    const recent = [
+      { path: gone, name: sample.display_name },
+      { path: "/home/user/角色/小雲.pelupack.zip", name: "小雲" },
+    ];
+    const player = await openPlayer(
+      browser,
+      {
+        storage: { "pelu-pet-player.last-pack-path": gone, [RECENT_PACKS_KEY]: JSON.stringify(recent) },
+        packs: { [recent[1].path]: { value: sample } },
+      },
+      { viewport: { width: 260, height: 460 } },
+    );
+    await player.page.locator(".recent-pack-missing").waitFor();
+    await shoot(player.page, "panel-empty-260x460-recent");
+    await player.page.locator("section.panel").evaluate((panel) => (panel.scrollTop = panel.scrollHeight));
+    await shoot(player.page, "panel-empty-260x460-recent-end");
     await player.close();
   });
 });

@@ -3,7 +3,7 @@ import type { Browser, Page } from "playwright-core";
 import { launchChromium, openPlayer } from "./chromium";
 import { loads } from "../support/fake-host";
 import { sheet, testAction, testPack } from "../support/test-pack";
-import { actionRow, DEFAULTS, openPanel, storedSettings } from "./panel-rig";
+import { actionRow, DEFAULTS, openPanel, PACK_PATH, RECENT_PACKS_KEY, storedSettings } from "./panel-rig";
 
 let browser: Browser;
 
@@ -224,6 +224,49 @@ describe("settings panel", () => {
     await page.locator("section.panel").waitFor({ state: "detached" });
     expect((await player.calls("dialog.open")).length).toBe(1);
     expect(await page.evaluate(() => localStorage.getItem("pelu-pet-player.last-pack-path"))).toBe(chosen);
+    await player.close();
+  });
+
+  test("a recent pack loads at one click and then heads the list; a gone one is marked and cannot be chosen", async () => {
+    const other = "/packs/other.pelupack.zip";
+    const recent = [
+      { path: PACK_PATH, name: "測試角色" },
+      { path: "/packs/gone.pelupack.zip", name: "不見了" },
+      { path: other, name: "另一個" },
+    ];
+    const player = await openPanel(browser, testPack(), {
+      storage: { [RECENT_PACKS_KEY]: JSON.stringify(recent) },
+      packs: { [other]: loads(testPack({ display_name: "另一個", idle: sheet("other") })) },
+    });
+    const { page } = player;
+    const entries = page.locator(".recent-packs button");
+    await page.locator(".recent-pack-missing").waitFor();
+    expect(await entries.allInnerTexts()).toEqual([
+      "測試角色\n使用中",
+      "不見了\n找不到檔案 · gone.pelupack.zip",
+      "另一個\nother.pelupack.zip",
+    ]);
+    expect(await entries.evaluateAll((buttons) => buttons.map((b) => (b as HTMLButtonElement).disabled))).toEqual([
+      true,
+      true,
+      false,
+    ]);
+
+    await entries.nth(2).click();
+    await page.locator("section.panel").waitFor({ state: "detached" });
+    expect(await player.calls("pack.open")).toMatchObject([{ args: { path: PACK_PATH } }, { args: { path: other } }]);
+    await page.locator("section.stage").click({ button: "right" });
+    expect(await page.locator(".panel-heading h1").textContent()).toBe("另一個");
+    expect(await entries.allInnerTexts()).toEqual([
+      "另一個\n使用中",
+      "測試角色\npanel.pelupack.zip",
+      "不見了\n找不到檔案 · gone.pelupack.zip",
+    ]);
+    expect(await page.evaluate((key) => JSON.parse(localStorage.getItem(key)!), RECENT_PACKS_KEY)).toEqual([
+      { path: other, name: "另一個" },
+      { path: PACK_PATH, name: "測試角色" },
+      { path: "/packs/gone.pelupack.zip", name: "不見了" },
+    ]);
     await player.close();
   });
 });

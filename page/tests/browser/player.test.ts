@@ -69,6 +69,8 @@ describe("importing", () => {
       title: "匯入 PeluPack",
       multiple: false,
       filters: [{ name: "PeluPack 角色包", extensions: ["zip"] }],
+      // no pack loaded yet: the dialog opens among the characters that come with the program
+      folder: "/usr/share/pelu-pet-player/packs",
     });
     await expect.poll(() => page.locator("section.panel").count()).toBe(panel);
     if (error === null) expect(await page.locator(".error-message").count()).toBe(0);

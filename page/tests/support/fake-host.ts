@@ -29,6 +29,10 @@ export interface FakeHostConfig {
   packs?: Record<string, FakeReply>;
   // Replies of `dialog.open`, used in turn; when they run out the dialog is cancelled.
   dialog?: FakeReply[];
+  // The answer of `app.packs_folder`.
+  packsFolder?: string | null;
+  // Replies of `pack.make`, by the dropped file's path; any other fails as a maker that cannot read it.
+  made?: Record<string, FakeReply>;
   // The window's outer position (physical px) and scale factor.
   window?: { x: number; y: number; scale: number };
   monitors?: FakeMonitor[];
@@ -63,6 +67,8 @@ export interface FakeHostApi {
   primary: FakeMonitor | null;
   packs: Record<string, FakeReply>;
   dialog: FakeReply[];
+  packsFolder: string | null;
+  made: Record<string, FakeReply>;
   failing: Record<string, string>;
   profileUsable: boolean;
   recoveryNotice: string | null;
@@ -75,6 +81,8 @@ export interface FakeHostApi {
   fullScreen(active: boolean): void;
   // The program was started again while it runs.
   activate(): void;
+  // A local file dropped on the window, by its path.
+  dropFile(path: string): void;
   // Tells every moved listener where the window is, as after a drag (physical px).
   move(x: number, y: number): void;
   listeners(): number;
@@ -174,6 +182,8 @@ export function startFakeHost({ config, names }: FakeHostSetup): FakeHostApi {
     primary: primary === null ? null : (monitors[primary] ?? null),
     packs: { ...config.packs },
     dialog: [...(config.dialog ?? [])],
+    packsFolder: config.packsFolder === undefined ? "/usr/share/pelu-pet-player/packs" : config.packsFolder,
+    made: { ...config.made },
     failing: { ...config.failing },
     profileUsable: config.profileUsable ?? true,
     recoveryNotice: config.recoveryNotice ?? null,
@@ -183,6 +193,7 @@ export function startFakeHost({ config, names }: FakeHostSetup): FakeHostApi {
     monitorsChanged: () => send("monitors_changed", {}),
     fullScreen: (active) => send("full_screen", { active }),
     activate: () => send("activated", {}),
+    dropFile: (path) => send("file_dropped", { path }),
     move(x, y) {
       api.window.x = x;
       api.window.y = y;
@@ -241,6 +252,20 @@ export function startFakeHost({ config, names }: FakeHostSetup): FakeHostApi {
         const path = text(args, cmd, "path");
         if (typeof path !== "string") return path;
         return servedPack(api.packs[path] ?? { error: PACK_NOT_FOUND });
+      }
+      case "pack.make": {
+        const path = text(args, cmd, "path");
+        if (typeof path !== "string") return path;
+        return api.made[path] ?? { error: "無法讀取動畫：找不到檔案" };
+      }
+      case "app.packs_folder":
+        return { value: api.packsFolder };
+      case "app.files_exist": {
+        const paths = args.paths;
+        if (!Array.isArray(paths) || paths.length > 16 || !paths.every((path) => typeof path === "string"))
+          return { error: invalidArgument(cmd, "paths", "至多 16 個字串的清單") };
+        // The files here are the packs of its table, those that fail to load among them.
+        return { value: paths.map((path) => Object.hasOwn(api.packs, path)) };
       }
       case "window.label":
         return { value: "pet" };
@@ -319,6 +344,8 @@ export function startFakeHost({ config, names }: FakeHostSetup): FakeHostApi {
           return { error: invalidArgument(cmd, "title", "不超過 256 位元組的字串") };
         if (!Array.isArray(args.filters) || args.filters.length > 16 || !args.filters.every(isFilter))
           return { error: invalidArgument(cmd, "filters", FILTERS_EXPECTED) };
+        if (!config.baseContract && args.folder !== undefined && typeof args.folder !== "string")
+          return { error: invalidArgument(cmd, "folder", "字串") };
         return api.dialog.shift() ?? { value: null };
       }
       case "app.name":

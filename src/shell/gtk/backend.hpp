@@ -85,6 +85,7 @@ struct Window {
   Press press;
   std::vector<int> moved_subscriptions;
   std::vector<int> activated_subscriptions;
+  std::vector<int> drop_subscriptions;
   int next_subscription = 1;
   int last_x = 0;  // logical root position last reported as moved
   int last_y = 0;
@@ -146,6 +147,8 @@ std::expected<WebKitWebContext*, std::string> create_web_context(App::Backend& b
 // Loads every window's page once the filter is in place (or could not be made).
 void compile_content_filter(App::Backend& backend, const std::string& cache_directory);
 void open_window(App::Backend& backend, const WindowConfig& config);
+// The window becomes the target of file drops, which it hands to the page's "file_dropped" subscribers.
+void accept_file_drops(Window& window);
 void load_page(Window& window);
 void connect_bridge(Window& window, WebKitUserContentManager* manager);
 void watch_page_memory(App::Backend& backend);

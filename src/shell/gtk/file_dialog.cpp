@@ -124,10 +124,20 @@ void show_next(Window& window) {
       next.respond(std::unexpected(invalid_argument_text(COMMAND, "filters", FILTERS_EXPECTED)));
       continue;
     }
+    // Newer than the base contract, and optional.
+    const Value* folder = member(next.args, "folder");
+    std::expected<std::string_view, std::string> folder_path =
+        folder ? string_argument(next.args, COMMAND, "folder") : std::string_view();
+    if (!folder_path) {
+      next.respond(std::unexpected(folder_path.error()));
+      continue;
+    }
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(std::string(*title).c_str(), window.window,
                                                                GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_select_multiple(chooser, FALSE);
+    // A folder that is not there leaves the chooser where it would open anyway.
+    if (!folder_path->empty()) gtk_file_chooser_set_current_folder(chooser, std::string(*folder_path).c_str());
     std::optional<std::string> fault;
     for (const Value& filter : *list) {
       auto made = file_filter(filter);

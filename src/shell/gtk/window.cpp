@@ -1,6 +1,6 @@
 // One configured window with its web view, and the web view's rules: only the private origin ever
-// loads, no new windows, no context menu, no file drops; a page whose web process ends is loaded
-// again if the page-end handler says so.
+// loads, no new windows, no context menu, no drops of its own (the window takes them, file_drop.cpp);
+// a page whose web process ends is loaded again if the page-end handler says so.
 #include <string>
 #include <string_view>
 #include <utility>
@@ -120,7 +120,8 @@ WebKitWebView* create_web_view(App::Backend& backend, Window& window) {
   // A scroller on a layer of its own, clipped to its rounded corners, is composited anew at every step
   // of the sprite; scrolled by the page's own thread, the panel is part of the page's layer.
   disable_feature(webkit_web_view_get_settings(view), "AsyncOverflowScrolling");
-  // Without a drop target GTK hands dragged files to no one, so the page sees no drop at all.
+  // The view's own drop target would open a dropped file in the view; without it, a drop falls to the
+  // window's (file_drop.cpp), and the page sees none.
   gtk_drag_dest_unset(GTK_WIDGET(view));
   gtk_widget_add_events(GTK_WIDGET(view), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
   auto& connections = window.connections;
@@ -158,6 +159,7 @@ void open_window(App::Backend& backend, const WindowConfig& config) {
   if (config.centred) gtk_window_set_position(window.window, GTK_WIN_POS_CENTER);
 
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(window.view));
+  accept_file_drops(window);
   // The page has the keyboard from the start, rather than only once a Tab or a click has moved it there.
   gtk_widget_grab_focus(GTK_WIDGET(window.view));
   window.connections.emplace_back(widget, "configure-event", G_CALLBACK(on_configure), &window);
@@ -175,6 +177,7 @@ void open_window(App::Backend& backend, const WindowConfig& config) {
 void load_page(Window& window) {
   window.page_started = std::chrono::steady_clock::now();
   window.moved_subscriptions.clear();
+  window.drop_subscriptions.clear();
   window.press = {};
   window.dialogs.close();
   webkit_web_view_load_uri(window.view, (std::string(ORIGIN) + window.config->page).c_str());

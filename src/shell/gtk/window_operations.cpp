@@ -125,6 +125,11 @@ Reply listen(Window& window, std::string_view command, const Value& args) {
       window.moved_subscriptions.push_back(id);
       return id;
     }
+    case bridge::Event::file_dropped: {
+      const int id = window.next_subscription++;
+      window.drop_subscriptions.push_back(id);
+      return id;
+    }
     case bridge::Event::monitors_changed:
     case bridge::Event::full_screen: return desktop_listen(window, *event);
     case bridge::Event::activated: {
@@ -142,6 +147,7 @@ Reply unlisten(Window& window, std::string_view command, const Value& args) {
   if (!id) return std::unexpected(id.error());
   std::erase(window.moved_subscriptions, *id);
   std::erase(window.activated_subscriptions, *id);
+  std::erase(window.drop_subscriptions, *id);
   desktop_unlisten(window, *id);
   return nullptr;
 }

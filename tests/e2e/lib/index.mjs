@@ -27,3 +27,4 @@ export * from './packs.mjs';
 export { openSession } from './webdriver.mjs';
 export { startStatusArea } from './status-area.mjs';
 export { openTestWindow } from './test-window.mjs';
+export { openDragSource } from './drag-source.mjs';
