@@ -17,16 +17,18 @@ namespace {
 
 constexpr const char* APP_ID = "com.pelu.PetPlayer";
 
+using pelu::make::ArchiveEntry;
+
 std::expected<std::vector<ArchiveEntry>, std::string> pack_entries() {
     const std::vector<SampleAction> actions = sample_actions();
     const std::string manifest = manifest_text(actions);
 
     std::vector<ArchiveEntry> entries;
-    entries.push_back({"manifest.json", Bytes(manifest.begin(), manifest.end()), true});
+    entries.push_back({"manifest.json", manifest, true});
     auto add_sheet = [&](const std::string& entry, const Frames& frames) -> std::expected<void, std::string> {
         auto png = render_sheet(frames);
         if (!png) return std::unexpected(entry + ": " + png.error());
-        entries.push_back({entry, std::move(*png)});
+        entries.push_back({entry, std::string(png->begin(), png->end())});
         return {};
     };
     for (const StateSheet& sheet : state_sheets()) {
@@ -64,7 +66,7 @@ std::expected<void, std::string> write_icons(const fs::path& icon_dir) {
 std::expected<void, std::string> make_sample(const std::string& pack_path, const fs::path& icon_dir) {
     auto entries = pack_entries();
     if (!entries) return std::unexpected(entries.error());
-    if (auto written = write_archive(pack_path, *entries); !written) return written;
+    if (auto written = pelu::make::write_archive(pack_path, *entries); !written) return written;
     return write_icons(icon_dir);
 }
 
