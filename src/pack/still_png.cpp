@@ -67,9 +67,9 @@ std::optional<StillPngFault> still_png_fault(std::string_view png, std::vector<s
 
 std::optional<std::string> undisplayable_sheet_message(const LoadedPack& pack) {
   std::vector<std::pair<std::string, const std::string*>> sheets = {{"sprites/idle.png", &pack.idle}};
-  const std::pair<const char*, const std::optional<std::string>*> states[] = {
-      {"sprites/sleeping.png", &pack.sleeping}, {"sprites/walking.png", &pack.walking},
-      {"sprites/dragging.png", &pack.dragging}};
+  const std::pair<const char*, const std::optional<std::string>*> states[] = {{"sprites/sleeping.png", &pack.sleeping},
+                                                                              {"sprites/walking.png", &pack.walking},
+                                                                              {"sprites/dragging.png", &pack.dragging}};
   for (const auto& [entry, sheet] : states)
     if (*sheet) sheets.emplace_back(entry, &**sheet);
   for (const auto& action : pack.custom_actions)

@@ -117,7 +117,8 @@ std::string blank_sheet() {
   const std::string rows(1024 * (1 + 1024 * 4), '\0');
   uLongf size = compressBound(uLong(rows.size()));
   std::string pixels(size, '\0');
-  compress(reinterpret_cast<Bytef*>(pixels.data()), &size, reinterpret_cast<const Bytef*>(rows.data()), uLong(rows.size()));
+  compress(reinterpret_cast<Bytef*>(pixels.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
+           uLong(rows.size()));
   pixels.resize(size);
   return png_header_only().substr(0, 8) + png_chunk("IHDR", std::string("\0\0\x04\0\0\0\x04\0\x08\x06\0\0\0", 13)) +
          png_chunk("IDAT", pixels) + png_chunk("IEND", "");

@@ -69,7 +69,7 @@ TEST(StillPng, TellsWhatKeepsASheetFromShowing) {
   };
   for (const auto& c : cases) {
     // Rows dropped (the host) and kept (the checker) must judge alike.
-      std::vector<std::uint8_t> rgba;
+    std::vector<std::uint8_t> rgba;
     for (auto* kept : {static_cast<std::vector<std::uint8_t>*>(nullptr), &rgba}) {
       SCOPED_TRACE(std::string(c.name) + (kept ? ", rows kept" : ", rows dropped"));
       const auto fault = still_png_fault(c.png, kept);

@@ -136,7 +136,8 @@ TEST(PackChecker, DeepModeReportsEachSheetAfterTheVerdict) {
   const std::string broken_path = dir.write("broken.pelupack.zip", fx::pack_archive(broken)).string();
   const std::string refused_path = dir.write("refused.pelupack.zip", fx::pack_archive(refused)).string();
 
-  const std::string idle_duration = "loop_durations_ms 的 idle 是 100，不在 250 到 60000 之間，播放器改用預設的 3000 ms";
+  const std::string idle_duration =
+      "loop_durations_ms 的 idle 是 100，不在 250 到 60000 之間，播放器改用預設的 3000 ms";
   const std::string walking_duration =
       "loop_durations_ms 的 walking 是 60001，不在 250 到 60000 之間，播放器改用預設的 1200 ms";
   const std::string empty_frame = "sprites/idle.png: 第 3 格完全透明";
@@ -146,8 +147,8 @@ TEST(PackChecker, DeepModeReportsEachSheetAfterTheVerdict) {
   const std::string json =
       R"([{"path":")" + warnings_path +
       R"(","verdict":"OK","findings":[{"sheet":"manifest.json","kind":"duration","error":false,"message":")" +
-      idle_duration + R"("},{"sheet":"manifest.json","kind":"duration","error":false,"message":")" +
-      walking_duration + R"("},{"sheet":"sprites/idle.png","kind":"empty_frame",)" +
+      idle_duration + R"("},{"sheet":"manifest.json","kind":"duration","error":false,"message":")" + walking_duration +
+      R"("},{"sheet":"sprites/idle.png","kind":"empty_frame",)" +
       R"("error":false,"message":"第 3 格完全透明","frames":[3]}]},{"path":")" + broken_path +
       R"(","verdict":"OK","findings":[{"sheet":"sprites/walking.png","kind":"empty_frame","error":false,)" +
       R"("message":"第 3 格完全透明","frames":[3]},{"sheet":"sprites/actions/wave.png","kind":"undecodable",)" +

@@ -22,9 +22,10 @@ std::vector<Finding> duration_findings(std::string_view path) {
   const auto manifest = bytes ? pack::read_manifest(*bytes) : std::unexpected(std::string());
   if (!manifest) return {};
   const pack::StateDurations defaults;
-  const std::pair<const char*, std::uint64_t> states[] = {
-      {"idle", defaults.idle}, {"sleeping", defaults.sleeping}, {"walking", defaults.walking},
-      {"dragging", defaults.dragging}};
+  const std::pair<const char*, std::uint64_t> states[] = {{"idle", defaults.idle},
+                                                          {"sleeping", defaults.sleeping},
+                                                          {"walking", defaults.walking},
+                                                          {"dragging", defaults.dragging}};
   std::vector<Finding> findings;
   for (const auto& [state, default_ms] : states) {
     const auto found = manifest->loop_durations_ms.find(state);

@@ -109,7 +109,8 @@ void find_wasted_bytes(std::string_view png, const SheetImage& image, std::strin
   if (unseen >= UNSEEN_BYTES_REPORTED) {
     findings
         .emplace_back(sheet, FindingKind::unseen_bytes,
-                      "有 " + std::to_string(unseen) + " 位元組不影響畫面（附屬區塊、多餘的圖片資料或 IEND 之後的資料），可以刪去")
+                      "有 " + std::to_string(unseen) +
+                          " 位元組不影響畫面（附屬區塊、多餘的圖片資料或 IEND 之後的資料），可以刪去")
         .bytes = unseen;
   }
 }

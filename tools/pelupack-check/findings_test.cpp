@@ -102,16 +102,19 @@ TEST(SheetFindings, NameWhatThePlayerWouldShowWrong) {
       {"a huge text chunk",
        encode(steady_sheet(), {.text_bytes = 100'000}),
        true,
-       {{FindingKind::unseen_bytes, "有 100020 位元組不影響畫面（附屬區塊、多餘的圖片資料或 IEND 之後的資料），可以刪去"}}},
+       {{FindingKind::unseen_bytes,
+         "有 100020 位元組不影響畫面（附屬區塊、多餘的圖片資料或 IEND 之後的資料），可以刪去"}}},
       {"a small text chunk is not worth a word", encode(steady_sheet(), {.text_bytes = 1'000}), true, {}},
       {"image data after its compressed stream",
        encode(steady_sheet(), {.surplus_bytes = 70'000}),
        true,
-       {{FindingKind::unseen_bytes, "有 70012 位元組不影響畫面（附屬區塊、多餘的圖片資料或 IEND 之後的資料），可以刪去"}}},
+       {{FindingKind::unseen_bytes,
+         "有 70012 位元組不影響畫面（附屬區塊、多餘的圖片資料或 IEND 之後的資料），可以刪去"}}},
       {"bytes after IEND",
        encode(steady_sheet(), {.trailing_bytes = 70'000}),
        true,
-       {{FindingKind::unseen_bytes, "有 70000 位元組不影響畫面（附屬區塊、多餘的圖片資料或 IEND 之後的資料），可以刪去"}}},
+       {{FindingKind::unseen_bytes,
+         "有 70000 位元組不影響畫面（附屬區塊、多餘的圖片資料或 IEND 之後的資料），可以刪去"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -18,9 +18,7 @@ struct Image {
   Image(std::uint32_t width, std::uint32_t height)
       : width(width), height(height), rgba(std::size_t(width) * height * 4, 0) {}
   std::uint8_t* pixel(std::uint32_t x, std::uint32_t y) { return &rgba[(std::size_t(y) * width + x) * 4]; }
-  const std::uint8_t* pixel(std::uint32_t x, std::uint32_t y) const {
-    return &rgba[(std::size_t(y) * width + x) * 4];
-  }
+  const std::uint8_t* pixel(std::uint32_t x, std::uint32_t y) const { return &rgba[(std::size_t(y) * width + x) * 4]; }
 };
 
 struct Frame {

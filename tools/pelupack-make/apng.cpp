@@ -119,7 +119,8 @@ std::expected<Animation, std::string> decode_png(std::string_view bytes, const L
   const std::uint32_t height = png_u32(ihdr, 4);
   if (auto bounded = check_bounds(width, height, 0, limits); !bounded) return std::unexpected(bounded.error());
 
-  const auto animation_control = std::ranges::find_if(chunks, [](const PngChunk& c) { return c.type == "acTL" || c.type == "IDAT"; });
+  const auto animation_control =
+      std::ranges::find_if(chunks, [](const PngChunk& c) { return c.type == "acTL" || c.type == "IDAT"; });
   if (animation_control == chunks.end() || animation_control->type != "acTL") {
     auto image = decode_still(bytes, limits.max_edge_px);
     if (!image) return png_failure(image.error());
@@ -128,7 +129,8 @@ std::expected<Animation, std::string> decode_png(std::string_view bytes, const L
   if (animation_control->data.size() != 8) return png_failure("acTL 區塊損毀");
   const std::uint32_t declared = png_u32(animation_control->data, 0);
   if (declared == 0) return png_failure("acTL 宣告 0 格");
-  if (auto bounded = check_bounds(width, height, declared - 1, limits); !bounded) return std::unexpected(bounded.error());
+  if (auto bounded = check_bounds(width, height, declared - 1, limits); !bounded)
+    return std::unexpected(bounded.error());
 
   // Split the stream into frames, checking every chunk and the sequence numbers on the way.
   std::vector<PngChunk> palette;
@@ -141,13 +143,21 @@ std::expected<Animation, std::string> decode_png(std::string_view bytes, const L
     if ((chunk.type == "PLTE" || chunk.type == "tRNS") && !seen_image_data) palette.push_back(chunk);
     if (chunk.type == "fcTL") {
       if (chunk.data.size() != 26 || png_u32(chunk.data, 0) != next_sequence++) return png_failure("fcTL 區塊損毀");
-      if (auto bounded = check_bounds(width, height, frames.size(), limits); !bounded) return std::unexpected(bounded.error());
+      if (auto bounded = check_bounds(width, height, frames.size(), limits); !bounded)
+        return std::unexpected(bounded.error());
       const std::string_view d = chunk.data;
-      FrameControl frame{png_u32(d, 4), png_u32(d, 8), png_u32(d, 12), png_u32(d, 16), 0, std::uint8_t(d[24]), std::uint8_t(d[25]), {}};
+      FrameControl frame{png_u32(d, 4),
+                         png_u32(d, 8),
+                         png_u32(d, 12),
+                         png_u32(d, 16),
+                         0,
+                         std::uint8_t(d[24]),
+                         std::uint8_t(d[25]),
+                         {}};
       const std::uint32_t denominator = u16(d, 22) == 0 ? 100 : u16(d, 22);
       frame.delay_ms = shown_delay_ms(std::uint64_t(u16(d, 20)) * 1000 / denominator);
-      if (frame.width == 0 || frame.height == 0 || frame.x > width || frame.y > height || frame.width > width - frame.x ||
-          frame.height > height - frame.y) {
+      if (frame.width == 0 || frame.height == 0 || frame.x > width || frame.y > height ||
+          frame.width > width - frame.x || frame.height > height - frame.y) {
         return png_failure("第 " + std::to_string(frames.size() + 1) + " 格超出畫布");
       }
       if (frame.dispose > DISPOSE_PREVIOUS || frame.blend > BLEND_OVER) return png_failure("fcTL 區塊損毀");
@@ -178,7 +188,8 @@ std::expected<Animation, std::string> decode_png(std::string_view bytes, const L
     const Image before = restore ? canvas : Image();
     draw(canvas, *image, control);
     animation.frames.push_back({canvas, control.delay_ms});
-    if (control.dispose == DISPOSE_BACKGROUND || (control.dispose == DISPOSE_PREVIOUS && i == 0)) clear(canvas, control);
+    if (control.dispose == DISPOSE_BACKGROUND || (control.dispose == DISPOSE_PREVIOUS && i == 0))
+      clear(canvas, control);
     if (restore) canvas = before;
   }
   return animation;

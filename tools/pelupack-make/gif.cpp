@@ -106,7 +106,8 @@ std::expected<Animation, std::string> decode_gif(std::string_view bytes, const L
     if (colours == nullptr) return std::unexpected(std::string("GIF 無法解碼：畫格沒有色盤"));
     const std::uint32_t left = std::uint32_t(std::max(desc.Left, 0));
     const std::uint32_t top = std::uint32_t(std::max(desc.Top, 0));
-    const Rect rect{std::min(left, width), std::min(top, height), std::uint32_t(std::min<std::uint64_t>(std::uint64_t(left) + frame_width, width)),
+    const Rect rect{std::min(left, width), std::min(top, height),
+                    std::uint32_t(std::min<std::uint64_t>(std::uint64_t(left) + frame_width, width)),
                     std::uint32_t(std::min<std::uint64_t>(std::uint64_t(top) + frame_height, height))};
     const Image before = control.DisposalMode == DISPOSE_PREVIOUS ? canvas : Image();
 

@@ -16,7 +16,9 @@ namespace {
 using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 
 std::uint32_t word(const std::uint8_t* p) {
-  return p[3] == 0 ? 0 : std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+  return p[3] == 0
+             ? 0
+             : std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
 // Hard edges in few colours.
@@ -52,8 +54,10 @@ std::uint32_t block_edge(const Image& image, const Bounds& bounds) {
       }
     }
   };
-  runs(bounds.height(), bounds.width(), [&](std::uint32_t y, std::uint32_t x) { return image.pixel(bounds.left + x, bounds.top + y); });
-  runs(bounds.width(), bounds.height(), [&](std::uint32_t x, std::uint32_t y) { return image.pixel(bounds.left + x, bounds.top + y); });
+  runs(bounds.height(), bounds.width(),
+       [&](std::uint32_t y, std::uint32_t x) { return image.pixel(bounds.left + x, bounds.top + y); });
+  runs(bounds.width(), bounds.height(),
+       [&](std::uint32_t x, std::uint32_t y) { return image.pixel(bounds.left + x, bounds.top + y); });
   return std::max(edge, 1u);
 }
 

@@ -114,8 +114,8 @@ std::expected<MadePack, std::string> make_pack(const PackSource& source, const M
       const std::uint64_t total = std::accumulate(delays.begin(), delays.end(), std::uint64_t(0));
       cycle_ms = std::clamp(total, pack::MIN_DURATION_MS, pack::MAX_DURATION_MS);
       if (cycle_ms != total) {
-        made.warnings.push_back(sheet.origin + "：動畫一輪 " + std::to_string(total) + " ms，不在 250 到 60000 ms 之間，改用 " +
-                                std::to_string(cycle_ms) + " ms");
+        made.warnings.push_back(sheet.origin + "：動畫一輪 " + std::to_string(total) +
+                                " ms，不在 250 到 60000 ms 之間，改用 " + std::to_string(cycle_ms) + " ms");
       }
     }
     planned.push_back({&sheet, cells, cycle_ms});
@@ -147,7 +147,9 @@ std::expected<void, std::string> make_pack_file(const fs::path& input, const fs:
   // Written beside `out` under a name of its own, checked, then put in its place: a failure leaves
   // whatever was at `out` as it was.
   const fs::path folder = out.parent_path().empty() ? fs::path(".") : out.parent_path();
-  std::string part = (folder / ("." + out.filename().string() + ".XXXXXX")).string();
+  std::string leaf = out.filename().string();
+  leaf.insert(0, 1, '.');
+  std::string part = (folder / (leaf + ".XXXXXX")).string();
   const int fd = mkstemp(part.data());
   if (fd < 0) return std::unexpected("無法寫入 " + out.string() + "：" + std::strerror(errno));
   const mode_t mask = umask(0);

@@ -86,7 +86,8 @@ std::expected<Animation, std::string> read_numbered_frames(const fs::path& folde
     }
     pixels += std::uint64_t(image.width) * image.height;
     if (pixels > limits.max_total_pixels) {
-      return std::unexpected(shown(folder) + "：全部畫格的像素超過上限 " + std::to_string(limits.max_total_pixels) + " 個");
+      return std::unexpected(shown(folder) + "：全部畫格的像素超過上限 " + std::to_string(limits.max_total_pixels) +
+                             " 個");
     }
     animation.frames.push_back({std::move(image), 1});
   }
@@ -95,7 +96,7 @@ std::expected<Animation, std::string> read_numbered_frames(const fs::path& folde
 
 // A state or action is a folder of numbered frames or one image file beside it; at most one of them.
 std::expected<std::optional<SheetSource>, std::string> find_sheet(const fs::path& folder, const std::string& name,
-                                                                   bool action, const Limits& limits) {
+                                                                  bool action, const Limits& limits) {
   std::vector<fs::path> found;
   if (fs::is_directory(folder / name)) found.push_back(folder / name);
   for (const char* extension : ANIMATED_EXTENSIONS)
@@ -126,7 +127,8 @@ std::uint64_t duration_member(const Json& value, const std::string& where) {
 }
 
 void only_keys(const Json& object, std::initializer_list<const char*> keys, const std::string& where) {
-  if (!object.is_object()) throw std::invalid_argument("pack.json 的 " + (where.empty() ? "內容" : where) + " 須為物件");
+  if (!object.is_object())
+    throw std::invalid_argument("pack.json 的 " + (where.empty() ? "內容" : where) + " 須為物件");
   for (const auto& [key, value] : object.items()) {
     if (std::ranges::find(keys, key) == keys.end())
       throw std::invalid_argument("pack.json 有不認得的欄位：" + where + (where.empty() ? "" : ".") + key);
@@ -163,7 +165,8 @@ std::expected<void, std::string> apply_pack_json(const fs::path& folder, PackSou
       for (const auto& [id, fields] : actions.items()) {
         const std::string where = "actions." + id;
         SheetSource* sheet = sheet_named(id, true);
-        if (sheet == nullptr) throw std::invalid_argument("pack.json 的 " + where + " 沒有對應的 actions/" + id + " 圖");
+        if (sheet == nullptr)
+          throw std::invalid_argument("pack.json 的 " + where + " 沒有對應的 actions/" + id + " 圖");
         only_keys(fields, {"display_name", "playback", "duration_ms"}, where);
         if (fields.contains("display_name")) sheet->display_name = text_member(fields, "display_name", where + ".");
         if (fields.contains("playback")) {
@@ -171,7 +174,8 @@ std::expected<void, std::string> apply_pack_json(const fs::path& folder, PackSou
           if (sheet->playback != "loop" && sheet->playback != "one-shot")
             throw std::invalid_argument("pack.json 的 " + where + ".playback 須為 \"loop\" 或 \"one-shot\"");
         }
-        if (fields.contains("duration_ms")) sheet->duration_ms = duration_member(fields["duration_ms"], where + ".duration_ms");
+        if (fields.contains("duration_ms"))
+          sheet->duration_ms = duration_member(fields["duration_ms"], where + ".duration_ms");
       }
       // The actions in the order pack.json lists them, the others after them by name.
       const auto first_action = std::ranges::find_if(pack.sheets, &SheetSource::action);
@@ -203,8 +207,9 @@ std::expected<PackSource, std::string> read_frame_folder(const fs::path& folder,
     if (*sheet) pack.sheets.push_back(std::move(**sheet));
   }
   if (pack.sheets.empty() || pack.sheets.front().name != "idle") {
-    return std::unexpected(shown(folder) +
-                           " 裡沒有 idle：須有 idle 資料夾（編號的 PNG 畫格）或 idle.gif、idle.webp、idle.png，或 shime1.png");
+    return std::unexpected(
+        shown(folder) +
+        " 裡沒有 idle：須有 idle 資料夾（編號的 PNG 畫格）或 idle.gif、idle.webp、idle.png，或 shime1.png");
   }
   const fs::path actions = folder / "actions";
   if (fs::is_directory(actions)) {
@@ -213,7 +218,8 @@ std::expected<PackSource, std::string> read_frame_folder(const fs::path& folder,
       const fs::path& path = entry.path();
       if (hidden(path)) continue;
       if (entry.is_directory()) ids.insert(path.filename().string());
-      if (entry.is_regular_file() && std::ranges::find(ANIMATED_EXTENSIONS, path.extension().string()) != std::end(ANIMATED_EXTENSIONS))
+      if (entry.is_regular_file() &&
+          std::ranges::find(ANIMATED_EXTENSIONS, path.extension().string()) != std::end(ANIMATED_EXTENSIONS))
         ids.insert(path.stem().string());
     }
     if (ids.size() > pack::MAX_CUSTOM_ACTIONS) return std::unexpected(std::string("自訂動作最多支援 20 個"));
@@ -252,7 +258,8 @@ std::expected<PackSource, std::string> read_image_set(const fs::path& input, con
     if (missing) {
       const std::string what = "shime" + std::to_string(*missing) + ".png";
       if (std::string_view(sheet.name) == "idle") return std::unexpected(shown(folder) + " 裡沒有 " + what);
-      warnings.push_back(shown(folder) + " 裡沒有 " + what + "，不做 " + (sheet.action ? "自訂動作 " : "") + sheet.name);
+      warnings.push_back(shown(folder) + " 裡沒有 " + what + "，不做 " + (sheet.action ? "自訂動作 " : "") +
+                         sheet.name);
       continue;
     }
     pack.sheets.push_back({sheet.name, sheet.action, shown(folder), std::move(animation), sheet.duration_ms,
@@ -266,12 +273,9 @@ std::expected<PackSource, std::string> read_image_set(const fs::path& input, con
 
 const std::vector<PoseSheet>& pose_sheets() {
   static const std::vector<PoseSheet> sheets = {
-      {"idle", false, "", "loop", 3000, {1}},
-      {"walking", false, "", "loop", 1200, {1, 2, 1, 3}},
-      {"sleeping", false, "", "loop", 5000, {21}},
-      {"dragging", false, "", "loop", 1200, {5, 6, 5, 7}},
-      {"sit", true, "坐下", "loop", 3000, {11}},
-      {"fall", true, "跌下來", "one-shot", 1000, {4}},
+      {"idle", false, "", "loop", 3000, {1}},           {"walking", false, "", "loop", 1200, {1, 2, 1, 3}},
+      {"sleeping", false, "", "loop", 5000, {21}},      {"dragging", false, "", "loop", 1200, {5, 6, 5, 7}},
+      {"sit", true, "坐下", "loop", 3000, {11}},        {"fall", true, "跌下來", "one-shot", 1000, {4}},
       {"jump", true, "跳起來", "one-shot", 1000, {22}},
   };
   return sheets;

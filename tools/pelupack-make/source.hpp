@@ -13,7 +13,7 @@
 namespace pelu::make {
 
 struct SheetSource {
-  std::string name;    // the state's name, or the action's id
+  std::string name;  // the state's name, or the action's id
   bool action = false;
   std::string origin;  // the file or folder it was read from, for messages
   Animation animation;

@@ -27,7 +27,7 @@ std::expected<Animation, std::string> decode_webp(std::string_view bytes, const 
   options.color_mode = MODE_RGBA;  // straight alpha
   options.use_threads = 0;
   const std::unique_ptr<WebPAnimDecoder, decltype(&WebPAnimDecoderDelete)> decoder(WebPAnimDecoderNew(&data, &options),
-                                                                                  WebPAnimDecoderDelete);
+                                                                                   WebPAnimDecoderDelete);
   if (!decoder) return std::unexpected(std::string("WebP 無法解碼：檔案損毀或不完整"));
   Animation animation;
   animation.timed = frames > 1;
@@ -38,7 +38,8 @@ std::expected<Animation, std::string> decode_webp(std::string_view bytes, const 
     if (!WebPAnimDecoderGetNext(decoder.get(), &pixels, &timestamp)) {
       return std::unexpected("WebP 無法解碼：第 " + std::to_string(animation.frames.size() + 1) + " 格損毀");
     }
-    Frame frame{Image(std::uint32_t(width), std::uint32_t(height)), shown_delay_ms(std::uint64_t(std::max(timestamp - shown_until, 0)))};
+    Frame frame{Image(std::uint32_t(width), std::uint32_t(height)),
+                shown_delay_ms(std::uint64_t(std::max(timestamp - shown_until, 0)))};
     std::memcpy(frame.image.rgba.data(), pixels, frame.image.rgba.size());
     animation.frames.push_back(std::move(frame));
     shown_until = timestamp;
