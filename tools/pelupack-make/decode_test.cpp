@@ -32,8 +32,12 @@ std::vector<std::string> letters(const Image& image) {
       const auto is = [p](std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
         return p[0] == r && p[1] == g && p[2] == b && p[3] == a;
       };
-      row += p[3] == 0 ? 'x' : is(255, 0, 0, 255) ? 'r' : is(0, 255, 0, 255) ? 'g' : is(0, 0, 255, 255) ? 'b'
-             : is(127, 0, 128, 255) ? 'p' : '?';
+      row += p[3] == 0              ? 'x'
+             : is(255, 0, 0, 255)   ? 'r'
+             : is(0, 255, 0, 255)   ? 'g'
+             : is(0, 0, 255, 255)   ? 'b'
+             : is(127, 0, 128, 255) ? 'p'
+                                    : '?';
     }
     rows.push_back(row);
   }
@@ -121,7 +125,8 @@ TEST(Decoders, RefuseWhatIsTooLargeOrBrokenBeforeDecodingIt) {
       {"too many pixels in all", apng_frames(3, 64), "全部畫格的像素超過上限 8192 個"},
       {"too many WebP frames", webp_of({filled(8, 8, R), filled(8, 8, G), filled(8, 8, R), filled(8, 8, G)}, 100),
        "畫格超過上限 3 格"},
-      {"a WebP cut short", webp_of({filled(8, 8, R), filled(8, 8, G)}, 100).substr(0, 40), "WebP 無法解碼：檔案損毀或不完整"},
+      {"a WebP cut short", webp_of({filled(8, 8, R), filled(8, 8, G)}, 100).substr(0, 40),
+       "WebP 無法解碼：檔案損毀或不完整"},
       {"an APNG chunk damaged", bad_checksum, "PNG 無法解碼：fdAT 區塊的檢查碼不符"},
       {"an APNG frame off its canvas", outside, "PNG 無法解碼：第 2 格超出畫布"},
       {"a JPEG", "\xff\xd8\xff\xe0 JFIF", "不是 GIF、WebP 或 PNG 圖片"},

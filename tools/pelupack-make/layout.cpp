@@ -28,12 +28,15 @@ bool looks_drawn_in_pixels(const std::vector<Cells>& sheets) {
   for (const Cells& cells : sheets) {
     for (const Image* image : cells) {
       if (!seen.insert(image).second) continue;
+      std::uint32_t last = 0;
       for (std::size_t at = 0; at < image->rgba.size(); at += 4) {
         const std::uint8_t alpha = image->rgba[at + 3];
         if (alpha != 0 && alpha != 255) return false;
-        if (alpha == 255 && colours.insert(word(&image->rgba[at])).second && colours.size() > PIXEL_ART_MAX_COLOURS) {
-          return false;
-        }
+        const std::uint32_t colour = word(&image->rgba[at]);
+        // Neighbours mostly share a colour; the set is asked only where it changes.
+        if (alpha == 0 || colour == last) continue;
+        last = colour;
+        if (colours.insert(colour).second && colours.size() > PIXEL_ART_MAX_COLOURS) return false;
       }
     }
   }

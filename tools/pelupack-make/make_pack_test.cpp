@@ -23,8 +23,8 @@ TEST(FrameCells, HoldFewFramesByTheirDelaysAndSampleManyByTime) {
     Cells expected;
   };
   std::vector<std::uint32_t> thirty_two(32, 50);
-  std::vector<std::uint32_t> uneven = {400, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100,
-                                       100, 100, 100, 100};
+  std::vector<std::uint32_t> uneven = {400, 100, 100, 100, 100, 100, 100, 100, 100, 100,
+                                       100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
   const Case cases[] = {
       {"one frame", {100}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"four alike", {100, 100, 100, 100}, {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3}},

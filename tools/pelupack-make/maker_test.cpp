@@ -114,33 +114,47 @@ TEST(PelupackMake, EveryKindOfInputMakesAPackThePlayerShowsAsItIs) {
     std::vector<std::string> sheets;
   };
   const Case cases[] = {
-      {"an animated GIF", [](const TempDir& d) { return d.write("Snow Cat.gif", breathing_gif(8, 10)); }, "Snow Cat",
-       "snow-cat", {"idle 800"}},
-      {"an animated WebP", [](const TempDir& d) { return d.write("blob.webp", webp_of(breaths(120, 90, 6), 150)); },
-       "blob", "blob", {"idle 900"}},
-      {"an APNG", [](const TempDir& d) { return d.write("bean.png", breathing_apng(5)); }, "bean", "bean",
+      {"an animated GIF",
+       [](const TempDir& d) { return d.write("Snow Cat.gif", breathing_gif(8, 10)); },
+       "Snow Cat",
+       "snow-cat",
+       {"idle 800"}},
+      {"an animated WebP",
+       [](const TempDir& d) { return d.write("blob.webp", webp_of(breaths(120, 90, 6), 150)); },
+       "blob",
+       "blob",
+       {"idle 900"}},
+      {"an APNG",
+       [](const TempDir& d) { return d.write("bean.png", breathing_apng(5)); },
+       "bean",
+       "bean",
        {"idle 1000"}},
       {"a folder of states and actions with pack.json",
        [](const TempDir& d) {
-         for (int i = 0; i < 4; ++i) d.write("pet/idle/frame_" + std::to_string(i + 1) + ".png", png_of(breathing(160, 100, i, 4)));
+         for (int i = 0; i < 4; ++i)
+           d.write("pet/idle/frame_" + std::to_string(i + 1) + ".png", png_of(breathing(160, 100, i, 4)));
          std::vector<GifFrame> walk;
          for (int i = 0; i < 8; ++i) walk.push_back({figure(160, 160, 50, 4 * std::sin(i * M_PI / 4)), 0, 0, 15, 2});
          d.write("pet/walking.gif", gif_of(160, 160, walk));
-         for (int i = 0; i < 4; ++i) d.write("pet/actions/wave/" + std::to_string(i) + ".png", png_of(breathing(160, 100, i, 4)));
+         for (int i = 0; i < 4; ++i)
+           d.write("pet/actions/wave/" + std::to_string(i) + ".png", png_of(breathing(160, 100, i, 4)));
          d.write("pet/actions/hop.webp", webp_of(breaths(160, 100, 4), 200));
          d.write("pet/pack.json", R"({"display_name": "測試小寵物", "package_name": "folder-test",
              "durations_ms": {"idle": 2000},
              "actions": {"hop": {"display_name": "跳", "playback": "one-shot"}, "wave": {"duration_ms": 900}}})");
          return d.path / "pet";
        },
-       "測試小寵物", "folder-test", {"idle 2000", "walking 1200", "hop 跳 one-shot 800", "wave wave loop 900"}},
+       "測試小寵物",
+       "folder-test",
+       {"idle 2000", "walking 1200", "hop 跳 one-shot 800", "wave wave loop 900"}},
       {"a numbered-pose image set",
        [](const TempDir& d) {
          for (int pose = 1; pose <= 46; ++pose)
            d.write("Mascot/img/shime" + std::to_string(pose) + ".png", png_of(figure(128, 128, 96, pose % 3 - 1.0, 0)));
          return d.path / "Mascot";
        },
-       "Mascot", "mascot",
+       "Mascot",
+       "mascot",
        {"idle 3000", "sleeping 5000", "walking 1200", "dragging 1200", "sit 坐下 loop 3000",
         "fall 跌下來 one-shot 1000", "jump 跳起來 one-shot 1000"}},
   };
@@ -190,24 +204,42 @@ TEST(PelupackMake, SaysWhatIsWrongAndLeavesTheOutputAlone) {
       {"no output named", {gif}, 2, usage},
       {"two inputs", {gif, gif, "-o", out.string()}, 2, usage},
       {"an unknown option", {"--fast", gif, "-o", out.string()}, 2, usage},
-      {"a missing input", {(dir.path / "none.gif").string(), "-o", out.string()}, 1,
+      {"a missing input",
+       {(dir.path / "none.gif").string(), "-o", out.string()},
+       1,
        "pelupack-make: 找不到 " + (dir.path / "none.gif").string() + "\n"},
-      {"not an image", {(dir.path / "kept.pelupack.zip").string(), "-o", out.string()}, 1,
+      {"not an image",
+       {(dir.path / "kept.pelupack.zip").string(), "-o", out.string()},
+       1,
        "pelupack-make: " + out.string() + "：不是 GIF、WebP 或 PNG 圖片\n"},
-      {"a GIF whose header is text", {(dir.path / "text.gif").string(), "-o", out.string()}, 1,
+      {"a GIF whose header is text",
+       {(dir.path / "text.gif").string(), "-o", out.string()},
+       1,
        "pelupack-make: " + (dir.path / "text.gif").string() + "：畫布 25120 × 29813 超過上限 4096 × 4096\n"},
-      {"a picture with nothing in it", {(dir.path / "clear.png").string(), "-o", out.string()}, 1,
+      {"a picture with nothing in it",
+       {(dir.path / "clear.png").string(), "-o", out.string()},
+       1,
        "pelupack-make: " + (dir.path / "clear.png").string() + "：每一格都完全透明\n"},
-      {"a folder without idle", {(dir.path / "empty").string(), "-o", out.string()}, 1,
+      {"a folder without idle",
+       {(dir.path / "empty").string(), "-o", out.string()},
+       1,
        "pelupack-make: " + (dir.path / "empty").string() +
            " 裡沒有 idle：須有 idle 資料夾（編號的 PNG 畫格）或 idle.gif、idle.webp、idle.png，或 shime1.png\n"},
-      {"idle twice", {(dir.path / "two").string(), "-o", out.string()}, 1,
+      {"idle twice",
+       {(dir.path / "two").string(), "-o", out.string()},
+       1,
        "pelupack-make: " + (dir.path / "two").string() + "：idle 有不只一份（idle、idle.gif），只能留一份\n"},
-      {"an action id the player refuses", {folder.string(), "-o", out.string()}, 1,
+      {"an action id the player refuses",
+       {folder.string(), "-o", out.string()},
+       1,
        "pelupack-make: 自訂動作識別碼格式不正確：Wave\n"},
-      {"a duration out of range in pack.json", {(dir.path / "json").string(), "-o", out.string()}, 1,
+      {"a duration out of range in pack.json",
+       {(dir.path / "json").string(), "-o", out.string()},
+       1,
        "pelupack-make: pack.json 的 durations_ms.idle 須為 250 到 60000 之間的整數（毫秒）\n"},
-      {"a field pack.json does not have", {(dir.path / "json2").string(), "-o", out.string()}, 1,
+      {"a field pack.json does not have",
+       {(dir.path / "json2").string(), "-o", out.string()},
+       1,
        "pelupack-make: pack.json 有不認得的欄位：name\n"},
   };
   for (const auto& c : cases) {

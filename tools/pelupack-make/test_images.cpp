@@ -49,7 +49,8 @@ Image figure(std::uint32_t width, std::uint32_t height, std::uint32_t size, doub
   Image image(width, height);
   const double cx = width / 2.0 + shift, bottom = height - lift;
   fill_ellipse(image, cx, bottom - size / 2.0, size * 0.4, size / 2.0, {60, 150, 90, 255});
-  for (const double side : {-1.0, 1.0}) fill_ellipse(image, cx + side * size * 0.14, bottom - size * 0.62, size * 0.05, size * 0.07, {20, 30, 25, 255});
+  for (const double side : {-1.0, 1.0})
+    fill_ellipse(image, cx + side * size * 0.14, bottom - size * 0.62, size * 0.05, size * 0.07, {20, 30, 25, 255});
   return image;
 }
 
@@ -85,7 +86,8 @@ std::string gif_of(std::uint32_t width, std::uint32_t height, const std::vector<
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
-    EGifPutImageDesc(gif, int(frame.left), int(frame.top), int(frame.image.width), int(frame.image.height), false, nullptr);
+    EGifPutImageDesc(gif, int(frame.left), int(frame.top), int(frame.image.width), int(frame.image.height), false,
+                     nullptr);
     std::vector<GifPixelType> line(frame.image.width);
     for (std::uint32_t y = 0; y < frame.image.height; ++y) {
       for (std::uint32_t x = 0; x < frame.image.width; ++x) {
