@@ -79,7 +79,7 @@ std::expected<std::string, std::string> encode_sheet_png(const Image& sheet) {
   const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
   if (!context) return std::unexpected(std::string("記憶體不足"));
   spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1);
-  spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL, 9);
+  spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL, 6);
   spng_ihdr header{};
   header.width = sheet.width;
   header.height = sheet.height;

@@ -31,7 +31,8 @@ std::expected<MadePack, std::string> make_pack(const PackSource& source, const M
 std::expected<void, std::string> make_pack_file(const std::filesystem::path& input, const std::filesystem::path& out,
                                                 const MakeOptions& options, std::vector<std::string>& warnings);
 
-// A sheet as a PNG file: 8-bit RGBA, nothing but its pixels, as small as libspng makes it.
+// A sheet as a PNG file: 8-bit RGBA, nothing but its pixels, at zlib's default level (level 9 saves a
+// tenth of the bytes and costs a third more time).
 std::expected<std::string, std::string> encode_sheet_png(const Image& sheet);
 
 }  // namespace pelu::make
