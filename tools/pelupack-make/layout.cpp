@@ -115,14 +115,13 @@ Bounds cells_bounds(const Cells& cells) {
   return bounds;
 }
 
-Drawing choose_drawing(const std::vector<Cells>& sheets, std::optional<bool> pixel_art) {
+Drawing choose_drawing(const std::vector<Cells>& sheets, const std::vector<Bounds>& placements,
+                       std::optional<bool> pixel_art) {
   double fit = INFINITY;
-  std::uint32_t block = 0;
-  for (const Cells& cells : sheets) {
-    const Bounds bounds = cells_bounds(cells);
+  for (const Bounds& bounds : placements)
     fit = std::min({fit, double(CONTENT_PX) / bounds.width(), double(CONTENT_PX) / bounds.height()});
-    block = std::gcd(block, block_edge(*cells[0], image_bounds(*cells[0])));
-  }
+  std::uint32_t block = 0;
+  for (const Cells& cells : sheets) block = std::gcd(block, block_edge(*cells[0], image_bounds(*cells[0])));
   const bool art = pixel_art.value_or(looks_drawn_in_pixels(sheets) && (fit * block >= 2 || block >= 2));
   if (!art) return {fit, false};
   // Whole multiples of the art's own pixels, when it need not shrink below them.
@@ -130,8 +129,7 @@ Drawing choose_drawing(const std::vector<Cells>& sheets, std::optional<bool> pix
   return {multiple >= 1 ? multiple / block : fit, true};
 }
 
-Image draw_sheet(const Cells& cells, const Drawing& drawing) {
-  const Bounds bounds = cells_bounds(cells);
+Image draw_sheet(const Cells& cells, const Bounds& bounds, const Drawing& drawing) {
   constexpr int SHEET_PX = CELL_PX * 4;
   Surface sheet(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, SHEET_PX, SHEET_PX), cairo_surface_destroy);
   cairo_t* cr = cairo_create(sheet.get());

@@ -1,6 +1,8 @@
-// Where a sheet's frames go in their cells and at what scale: one scale for the whole pack, each
-// sheet's frames on a common baseline and centre from the union of their bounds, so the character
-// keeps its size from sheet to sheet and never jitters or touches its cell's edge.
+// Where a sheet's frames go in their cells and at what scale: one scale for the whole pack, and the
+// frames on a common baseline and centre from the union of their bounds, so the character keeps its
+// size and place from sheet to sheet and never jitters or touches its cell's edge. Sheets drawn on
+// canvases of one size share their coordinates, and so one union; a sheet on a canvas of its own
+// size is placed by its own.
 #pragma once
 
 #include <array>
@@ -40,14 +42,16 @@ struct Drawing {
   bool nearest = false;  // pixel art: every source pixel a square of whole pixels
 };
 
-// `pixel_art`: as the user says, or detected when nullopt. Pixel art is drawn only with fully
+// `placements`: the union each sheet is placed by. `pixel_art`: as the user says, or detected when nullopt. Pixel art is drawn only with fully
 // opaque or transparent pixels in at most 64 colours, and is either small enough to be enlarged
 // at least twofold or already drawn enlarged in square blocks; it is then enlarged by a whole
 // number of its own pixels, where a smooth picture is scaled with cairo's filter.
-// Every sheet's bounds must be non-empty.
-Drawing choose_drawing(const std::vector<Cells>& sheets, std::optional<bool> pixel_art);
+// Every placement must be non-empty.
+Drawing choose_drawing(const std::vector<Cells>& sheets, const std::vector<Bounds>& placements,
+                       std::optional<bool> pixel_art);
 
-// The 1024 × 1024 sheet, 4 × 4 cells left to right, top to bottom.
-Image draw_sheet(const Cells& cells, const Drawing& drawing);
+// The 1024 × 1024 sheet, 4 × 4 cells left to right, top to bottom, `placement` centred on each
+// cell and standing on its baseline.
+Image draw_sheet(const Cells& cells, const Bounds& placement, const Drawing& drawing);
 
 }  // namespace pelu::make

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <numeric>
@@ -122,14 +123,23 @@ std::expected<MadePack, std::string> make_pack(const PackSource& source, const M
   }
   std::ranges::stable_sort(planned, {}, [](const Planned& plan) { return loader_rank(*plan.sheet); });
 
+  // One union for each size of canvas.
+  std::map<std::pair<std::uint32_t, std::uint32_t>, Bounds> unions;
+  const auto canvas = [](const Planned& plan) { return std::pair{plan.cells[0]->width, plan.cells[0]->height}; };
+  for (const Planned& plan : planned) unions[canvas(plan)] = unions[canvas(plan)].united(cells_bounds(plan.cells));
   std::vector<Cells> all_cells;
-  for (const Planned& plan : planned) all_cells.push_back(plan.cells);
-  const Drawing drawing = choose_drawing(all_cells, options.pixel_art);
+  std::vector<Bounds> placements;
+  for (const Planned& plan : planned) {
+    all_cells.push_back(plan.cells);
+    placements.push_back(unions[canvas(plan)]);
+  }
+  const Drawing drawing = choose_drawing(all_cells, placements, options.pixel_art);
 
   const std::string manifest = manifest_text(source, planned);
   made.entries.push_back({"manifest.json", manifest, true});
-  for (const Planned& plan : planned) {
-    auto png = encode_sheet_png(draw_sheet(plan.cells, drawing));
+  for (std::size_t i = 0; i < planned.size(); ++i) {
+    const Planned& plan = planned[i];
+    auto png = encode_sheet_png(draw_sheet(plan.cells, placements[i], drawing));
     if (!png) return std::unexpected(png.error());
     made.entries.push_back({entry_of(*plan.sheet), std::move(*png), false});
   }

@@ -59,23 +59,29 @@ Bounds first_cell(const Image& sheet) {
 
 TEST(MakePack, KeepsOneScaleForThePackAndPutsEverySheetOnOneBaselineAndCentre) {
   PackSource source{"two", "two", {}};
-  // The walking figure is half the idle one's height, drawn off the middle of a canvas of another size.
+  // Idle and dragging share a canvas, where dragging is drawn 20 px higher; walking, on a canvas of
+  // another size and off its middle, is half their height.
   source.sheets.push_back(still_sheet("idle", figure(160, 160, 100)));
+  source.sheets.push_back(still_sheet("dragging", figure(160, 160, 100, 0, 20)));
   source.sheets.push_back(still_sheet("walking", figure(300, 200, 50, 60, 40)));
   const auto made = make_pack(source, {.pixel_art = false, .limits = {}});
   ASSERT_TRUE(made.has_value()) << made.error();
-  ASSERT_EQ(made->entries.size(), 3u);
+  ASSERT_EQ(made->entries.size(), 4u);
   EXPECT_EQ(made->entries[0].name, "manifest.json");
   EXPECT_EQ(made->entries[1].name, "sprites/idle.png");
   EXPECT_EQ(made->entries[2].name, "sprites/walking.png");
+  EXPECT_EQ(made->entries[3].name, "sprites/dragging.png");
   const Bounds idle = first_cell(decoded(made->entries[1]));
   const Bounds walking = first_cell(decoded(made->entries[2]));
-  EXPECT_NEAR(idle.height(), CONTENT_PX, 2);
-  EXPECT_NEAR(walking.height(), CONTENT_PX / 2.0, 2);
+  const Bounds dragging = first_cell(decoded(made->entries[3]));
+  // The shared canvas's union, 120 px tall, fills the cell's 240: twice the size for every sheet.
+  EXPECT_NEAR(idle.height(), 200, 2);
+  EXPECT_NEAR(dragging.height(), 200, 2);
+  EXPECT_NEAR(walking.height(), 100, 2);
   EXPECT_NEAR(idle.bottom, BASELINE_PX, 1);
   EXPECT_NEAR(walking.bottom, BASELINE_PX, 1);
-  EXPECT_NEAR((idle.left + idle.right) / 2.0, CELL_PX / 2.0, 1);
-  EXPECT_NEAR((walking.left + walking.right) / 2.0, CELL_PX / 2.0, 1);
+  EXPECT_NEAR(dragging.bottom, BASELINE_PX - 40, 1);
+  for (const Bounds& bounds : {idle, walking, dragging}) EXPECT_NEAR((bounds.left + bounds.right) / 2.0, CELL_PX / 2.0, 1);
 }
 
 // Colours of the first cell (or of a smaller image), and whether any pixel there is partly transparent.
