@@ -1,9 +1,9 @@
 // Writes the seed corpora of the image decoders' fuzz targets: small animations of every kind the
 // maker reads, with the operations its composer knows. Usage: pelu-fuzz-image-seeds OUT_DIR
+#include <gif_lib.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <gif_lib.h>
 
 #include "test_images.hpp"
 
@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 4; ++i) gif.push_back({frames[std::size_t(i)], 0, 0, 5 * i, i % 4});
   gif.push_back({corner, 9, 3, 0, DISPOSE_PREVIOUS});
   std::vector<ApngFrame> apng;
-  for (int i = 0; i < 4; ++i) apng.push_back({frames[std::size_t(i)], 0, 0, std::uint16_t(i), 30, std::uint8_t(i % 3), std::uint8_t(i % 2)});
+  for (int i = 0; i < 4; ++i)
+    apng.push_back({frames[std::size_t(i)], 0, 0, std::uint16_t(i), 30, std::uint8_t(i % 3), std::uint8_t(i % 2)});
   apng.push_back({corner, 9, 3, 1, 0, 2, 1});
 
   const std::pair<const char*, std::vector<std::pair<const char*, std::string>>> seeds[] = {

@@ -42,11 +42,10 @@ struct Drawing {
   bool nearest = false;  // pixel art: every source pixel a square of whole pixels
 };
 
-// `placements`: the union each sheet is placed by. `pixel_art`: as the user says, or detected when nullopt. Pixel art is drawn only with fully
-// opaque or transparent pixels in at most 64 colours, and is either small enough to be enlarged
-// at least twofold or already drawn enlarged in square blocks; it is then enlarged by a whole
-// number of its own pixels, where a smooth picture is scaled with cairo's filter.
-// Every placement must be non-empty.
+// `placements`: the union each sheet is placed by. `pixel_art`: as the user says, or detected when nullopt. Pixel art
+// is drawn only with fully opaque or transparent pixels in at most 64 colours, and is either small enough to be
+// enlarged at least twofold or already drawn enlarged in square blocks; it is then enlarged by a whole number of its
+// own pixels, where a smooth picture is scaled with cairo's filter. Every placement must be non-empty.
 Drawing choose_drawing(const std::vector<Cells>& sheets, const std::vector<Bounds>& placements,
                        std::optional<bool> pixel_art);
 

@@ -81,7 +81,8 @@ TEST(MakePack, KeepsOneScaleForThePackAndPutsEverySheetOnOneBaselineAndCentre) {
   EXPECT_NEAR(idle.bottom, BASELINE_PX, 1);
   EXPECT_NEAR(walking.bottom, BASELINE_PX, 1);
   EXPECT_NEAR(dragging.bottom, BASELINE_PX - 40, 1);
-  for (const Bounds& bounds : {idle, walking, dragging}) EXPECT_NEAR((bounds.left + bounds.right) / 2.0, CELL_PX / 2.0, 1);
+  for (const Bounds& bounds : {idle, walking, dragging})
+    EXPECT_NEAR((bounds.left + bounds.right) / 2.0, CELL_PX / 2.0, 1);
 }
 
 // Colours of the first cell (or of a smaller image), and whether any pixel there is partly transparent.

@@ -86,11 +86,11 @@ struct Puff {
 constexpr Puff PUFFS[] = {{-46, 8, 30}, {-20, -16, 38}, {18, -20, 36}, {46, 4, 30}, {0, 14, 40}};
 
 struct CloudPose {
-    double y = 0;         // rise, upwards negative
-    double sx = 1;        // widening
-    double sy = 1;        // heightening
-    double tilt = 0;      // radians, about the cloud's middle
-    double puff = 0;      // each puff breathing, by its order
+    double y = 0;     // rise, upwards negative
+    double sx = 1;    // widening
+    double sy = 1;    // heightening
+    double tilt = 0;  // radians, about the cloud's middle
+    double puff = 0;  // each puff breathing, by its order
     Eyes eyes = Eyes::open;
     bool mouth_open = false;
     double cheeks = 0.5;  // blush opacity
@@ -165,14 +165,19 @@ void cloud_walking(cairo_t* cr, double t) {
 
 void cloud_sleeping(cairo_t* cr, double t) {
     const double breath = std::sin(TAU * t);
-    draw_cloud(cr, {.y = 10, .sx = 1.06 + 0.02 * breath, .sy = 0.84 - 0.02 * breath, .eyes = Eyes::closed,
-                    .cheeks = 0.35});
+    draw_cloud(cr,
+               {.y = 10, .sx = 1.06 + 0.02 * breath, .sy = 0.84 - 0.02 * breath, .eyes = Eyes::closed, .cheeks = 0.35});
 }
 
 void cloud_dragging(cairo_t* cr, double t) {
     const double sway = std::sin(TAU * t);
-    draw_cloud(cr, {.y = -8, .sx = 0.9, .sy = 1.12, .tilt = 0.12 * sway, .puff = 0.02 * std::cos(TAU * t),
-                    .eyes = Eyes::wide, .mouth_open = true});
+    draw_cloud(cr, {.y = -8,
+                    .sx = 0.9,
+                    .sy = 1.12,
+                    .tilt = 0.12 * sway,
+                    .puff = 0.02 * std::cos(TAU * t),
+                    .eyes = Eyes::wide,
+                    .mouth_open = true});
 }
 
 // Stars come and go at both shoulders, half a pass apart.
@@ -187,8 +192,11 @@ void cloud_sparkle(cairo_t* cr, double t) {
 // Swells up and lets the air out, back where idle begins.
 void cloud_puff(cairo_t* cr, double t) {
     const double swell = std::pow(std::sin(std::numbers::pi * t), 2);
-    draw_cloud(cr, {.sx = 1 + 0.16 * swell, .sy = 1 + 0.1 * swell, .puff = 0.06 * swell,
-                    .eyes = swell > 0.3 ? Eyes::closed : Eyes::open, .mouth_open = swell > 0.6,
+    draw_cloud(cr, {.sx = 1 + 0.16 * swell,
+                    .sy = 1 + 0.1 * swell,
+                    .puff = 0.06 * swell,
+                    .eyes = swell > 0.3 ? Eyes::closed : Eyes::open,
+                    .mouth_open = swell > 0.6,
                     .cheeks = 0.5 + 0.5 * swell});
 }
 
@@ -207,12 +215,12 @@ constexpr double FEET_Y = 228;
 constexpr double BODY_CX = 128;
 
 struct PenguinPose {
-    double tilt = 0;        // about the feet, clockwise
-    double bow = 0;         // forwards bend of the upper body, radians
-    double squash = 0;      // > 0 shorter and wider
+    double tilt = 0;                   // about the feet, clockwise
+    double bow = 0;                    // forwards bend of the upper body, radians
+    double squash = 0;                 // > 0 shorter and wider
     double flipper[2] = {0.15, 0.15};  // left, right: radians out from the body
     double lift[2] = {0, 0};           // each foot off the ground
-    double hang = 0;        // held up: feet dangle below the ground line by this much
+    double hang = 0;                   // held up: feet dangle below the ground line by this much
     Eyes eyes = Eyes::open;
     bool beak_open = false;
 };
@@ -233,7 +241,7 @@ void draw_penguin(cairo_t* cr, const PenguinPose& p) {
         const double side = i == 0 ? -1 : 1;
         cairo_save(cr);
         cairo_translate(cr, side * 40, -14);
-        cairo_rotate(cr, side * p.flipper[i]);
+        cairo_rotate(cr, -side * p.flipper[i]);
         outlined_ellipse(cr, side * 6, 26, 11, 32, NAVY_LIGHT, PENGUIN_LINE, 4, -side * 0.12);
         cairo_restore(cr);
     }
