@@ -132,24 +132,27 @@ test('the package installs, its player and checker work, and removing it leaves 
       },
     );
 
-    await t.test('the characters in the box pass the installed checker; the installed maker makes a pack of one', () => {
-      const check = (...args) => spawnSync('/usr/bin/pelupack-check', args, { encoding: 'utf8' });
-      for (const pack of SHIPPED_PACKS) {
-        const result = check('--deep', `${PACKS}/${pack}`);
-        assert.deepEqual([result.status, result.stdout, result.stderr], [0, `${PACKS}/${pack}: OK\n`, ''], pack);
-      }
-      // A pack made of a pack's own sheet: the installed decoders and writer at work.
-      const sheet = join(home, 'idle.png');
-      execFileSync('unzip', ['-p', `${PACKS}/pelu-penguin.pelupack.zip`, 'sprites/idle.png'], {
-        stdio: ['ignore', openSync(sheet, 'w'), 'inherit'],
-      });
-      const made = join(home, 'remade.pelupack.zip');
-      const make = spawnSync('/usr/bin/pelupack-make', [sheet, '-o', made], { encoding: 'utf8' });
-      assert.deepEqual([make.status, make.stderr], [0, ''], 'pelupack-make');
-      assert.deepEqual(check(made).stdout, `${made}: OK\n`);
-      rmSync(sheet);
-      rmSync(made);
-    });
+    await t.test(
+      'the characters in the box pass the installed checker; the installed maker makes a pack of one',
+      () => {
+        const check = (...args) => spawnSync('/usr/bin/pelupack-check', args, { encoding: 'utf8' });
+        for (const pack of SHIPPED_PACKS) {
+          const result = check('--deep', `${PACKS}/${pack}`);
+          assert.deepEqual([result.status, result.stdout, result.stderr], [0, `${PACKS}/${pack}: OK\n`, ''], pack);
+        }
+        // A pack made of a pack's own sheet: the installed decoders and writer at work.
+        const sheet = join(home, 'idle.png');
+        execFileSync('unzip', ['-p', `${PACKS}/pelu-penguin.pelupack.zip`, 'sprites/idle.png'], {
+          stdio: ['ignore', openSync(sheet, 'w'), 'inherit'],
+        });
+        const made = join(home, 'remade.pelupack.zip');
+        const make = spawnSync('/usr/bin/pelupack-make', [sheet, '-o', made], { encoding: 'utf8' });
+        assert.deepEqual([make.status, make.stderr], [0, ''], 'pelupack-make');
+        assert.deepEqual(check(made).stdout, `${made}: OK\n`);
+        rmSync(sheet);
+        rmSync(made);
+      },
+    );
 
     await t.test('the checker answers for the sample pack, in both modes, and tells its version', () => {
       const pack = requiredEnv('PELU_SAMPLE_PACK');
