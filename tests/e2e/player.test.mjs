@@ -141,9 +141,10 @@ test('importing a pack whose idle sheet is cut short names that sheet, and the p
     await promisify(execFile)('xdotool', ['type', '--delay', '2', broken], { env: desktop.env });
     await sleep(500);
     await keyboard.press(desktop.env, 'Return');
+    // The loader's message, then the file on a line of its own.
     await waitFor('the message', () =>
       app.run("return document.querySelector('.error-message')?.textContent === arguments[0]", [
-        '角色包的圖片無法顯示：sprites/idle.png',
+        `角色包的圖片無法顯示：sprites/idle.png檔案：${broken}`,
       ]),
     );
     assert.equal(await app.run("return document.querySelector('.pack-caption').textContent"), 'pelu-sample.pelupack');
