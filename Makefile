@@ -26,6 +26,7 @@ test: build format-check
 bench: build
 	$(BUILD)/bin/pelu-bench-loader
 	$(BUILD)/bin/pelu-bench-deep-check
+	$(BUILD)/bin/pelu-bench-make
 	PELU_APP_AUTOMATION=$(BUILD)/bin/pelu-pet-player-automation node bench/host.bench.mjs
 
 # The Debian package, $(BUILD)/pelu-pet-player_<version>_<architecture>.deb.
@@ -47,7 +48,8 @@ FUZZ_SECONDS ?= 600
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-19 \
 	  -DCMAKE_CXX_COMPILER=clang++-19 -DPELU_HOST=OFF -DPELU_FUZZ=ON
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz-manifest fuzz-loader pelu-fuzz-seeds
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz-manifest fuzz-loader fuzz-gif fuzz-webp fuzz-apng fuzz-png-frame \
+	  pelu-fuzz-seeds pelu-fuzz-image-seeds
 	fuzz/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # The GoogleTest suite built with AddressSanitizer and UndefinedBehaviorSanitizer.

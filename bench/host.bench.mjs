@@ -1,7 +1,7 @@
 // pelu host bench: figures the host's tests leave to a measurement, printed, never asserted.
 //   1. how soon window.label is answered while a maximum pack loads (the window must stay responsive);
-//   2. how far an animated sheet of 4000 frames grows the web process, and how long until the program
-//      is back without it.
+//   2. how far a page taking memory while its pack shows grows the web process before the program
+//      ends it, and how long until the program is back without that pack (the memory watch's overshoot).
 // Runs the automation build on a private desktop (tests/e2e/lib): PELU_APP_AUTOMATION=<binary> node bench/host.bench.mjs
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -9,13 +9,13 @@ import {
   LAST_PACK_PATH_KEY,
   SETTINGS_KEY,
   STILL_SETTINGS,
-  animatedSheet,
   launchApp,
   makeHome,
   removeHome,
   requiredEnv,
   seedLocalStorage,
   startDesktop,
+  takeMemoryTwiceWithPackShown,
   writeMaximumPack,
   writePack,
 } from '../tests/e2e/lib/index.mjs';
@@ -80,15 +80,11 @@ const anonymousMib = (pid) => {
 };
 
 async function flood(desktop) {
-  console.log('a stored pack whose idle sheet is an animated PNG of 4000 frames:');
+  console.log('a page that takes 32 MiB every 20 ms while its stored pack shows, twice:');
   for (let run = 1; run <= RUNS; run++) {
     const home = makeHome();
     try {
-      const pack = writePack(join(home, 'flood.pelupack.zip'), {
-        packageName: 'flood',
-        displayName: '洪水',
-        idle: animatedSheet(4000),
-      });
+      const pack = writePack(join(home, 'flood.pelupack.zip'), { packageName: 'flood', displayName: '洪水' });
       await seedLocalStorage({
         desktop,
         binary,
@@ -101,7 +97,7 @@ async function flood(desktop) {
       const sampler = setInterval(() => {
         for (const pid of app.webProcesses()) peaks.set(pid, Math.max(peaks.get(pid) ?? 0, anonymousMib(pid)));
       }, 20);
-      await app.reattach({ ready: "return document.querySelector('.error-message') !== null", timeoutMs: 90000 });
+      await takeMemoryTwiceWithPackShown(app);
       const recoveredMs = Date.now() - started;
       clearInterval(sampler);
       const ended = [...peaks.values()].filter((peak) => peak > 512);

@@ -19,6 +19,7 @@
 #include "pack/base64.hpp"
 #include "pack/json_writer.hpp"
 #include "pack/loader.hpp"
+#include "pack/still_png.hpp"
 #include "pack_mutator.hpp"
 
 namespace {
@@ -95,8 +96,15 @@ void check_open(const std::string& path) {
   pelu::app::SheetStore sheets;
   const pelu::shell::Reply opened = pelu::app::open_pack_reply(args, sheets);
   const pelu::shell::Reply loaded = pelu::app::load_pack_reply(args);
-  if (opened.has_value() != loaded.has_value())
-    fail("pack.open and load_pack_from_path disagree", opened ? loaded.error() : opened.error());
+  // pack.open also decodes every sheet: only a sheet that will not show may part their ways, and
+  // then its message is the one for the first such sheet.
+  if (!opened && loaded) {
+    const auto pack = pelu::pack::load_pack_from_path(path, pelu::pack::SheetForm::png);
+    if (!pack || pelu::pack::undisplayable_sheet_message(*pack) != opened.error())
+      fail("pack.open and load_pack_from_path disagree", opened.error());
+    return;
+  }
+  if (opened && !loaded) fail("pack.open and load_pack_from_path disagree", loaded.error());
   if (!opened && opened.error() != loaded.error()) fail("pack.open's message differs", opened.error());
   if (opened && !served_as(*loaded, *opened, sheets)) fail("pack.open's record differs", path);
 }

@@ -66,6 +66,7 @@ std::vector<std::pair<std::string, std::vector<ZipEntry>>> packs() {
   lying.uncompressed_size = 100;
   return {
       {"minimal", {stored_entry("manifest.json", MINIMAL), stored_entry("sprites/idle.png", sheet)}},
+      {"decodable", {stored_entry("manifest.json", MINIMAL), deflated_entry("sprites/idle.png", blank_png_sheet())}},
       {"full",
        {deflated_entry("manifest.json", FULL), stored_entry("sprites/", ""),
         deflated_entry("sprites/idle.png", png_sheet(300)), stored_entry("sprites/sleeping.png", sheet),

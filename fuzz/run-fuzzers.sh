@@ -5,15 +5,18 @@ set -uo pipefail
 build=$(cd "$1" && pwd)
 seconds=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets=(manifest loader)
+targets=(manifest loader gif webp apng png-frame)
 
 "$build/bin/pelu-fuzz-seeds" "$build/fuzz-seeds" "$root/samples/pelu-sample.pelupack.zip" || exit 1
+"$build/bin/pelu-fuzz-image-seeds" "$build/fuzz-seeds" || exit 1
 mkdir -p "$build/fuzz-artifacts"
 pids=()
 for target in "${targets[@]}"; do
   mkdir -p "$build/fuzz-corpus/$target"
+  dict=$root/fuzz/image.dict
+  [[ $target == manifest || $target == loader ]] && dict=$root/fuzz/pack.dict
   "$build/bin/fuzz-$target" "$build/fuzz-corpus/$target" "$build/fuzz-seeds/$target" \
-    -dict="$root/fuzz/pack.dict" -max_total_time="$seconds" -timeout=2 -rss_limit_mb=2048 \
+    -dict="$dict" -max_total_time="$seconds" -timeout=2 -rss_limit_mb=2048 \
     -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$target-" \
     >"$build/fuzz-$target.log" 2>&1 &
   pids+=($!)

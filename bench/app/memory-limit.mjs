@@ -1,8 +1,9 @@
 #!/usr/bin/env node
-// How far past its memory limit the page's web process gets before the host ends it: a stored pack
-// whose idle sheet is an animated PNG of 4000 frames (each a whole canvas once decoded) floods the web
-// process at its first and at its second load; the anonymous memory (resident less shared, what the
-// host's watch reads) of each web process is sampled every millisecond until it is gone.
+// How far past its memory limit the page's web process gets before the host ends it: the page takes
+// memory as soon as it shows its stored pack, within the time the host watches closely after a pack
+// arrives, at its first and at its second load (a pack's sheets can no longer do it: pack.open refuses
+// a sheet that is no still picture); the anonymous memory (resident less shared, what the host's watch
+// reads) of each web process is sampled every millisecond until it is gone.
 //
 //   node bench/app/memory-limit.mjs [BINARY]   BINARY: an automation build (default the build's own)
 //   BENCH_RUNS  program starts, two ends each (default 3)
@@ -10,15 +11,16 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  animatedSheet,
   LAST_PACK_PATH_KEY,
   launchApp,
   makeHome,
+  PACK_SHOWN,
   removeHome,
   seedLocalStorage,
   SETTINGS_KEY,
   startDesktop,
   STILL_SETTINGS,
+  takeMemory,
   waitFor,
   writePack,
 } from '../../tests/e2e/lib/index.mjs';
@@ -56,11 +58,7 @@ const desktop = await startDesktop();
 const home = makeHome();
 const overshoots = [];
 try {
-  const pack = writePack(join(home, 'flood.pelupack.zip'), {
-    packageName: 'flood',
-    displayName: '洪水',
-    idle: animatedSheet(4000),
-  });
+  const pack = writePack(join(home, 'flood.pelupack.zip'), { packageName: 'flood', displayName: '洪水' });
   // Each start loads the stored pack again: the notice that leaves it out lasts one start.
   await seedLocalStorage({
     desktop,
@@ -71,11 +69,13 @@ try {
   for (let run = 1; run <= RUNS; run++) {
     const app = await launchApp({ desktop, binary, home, page: null });
     for (let end = 1; end <= 2; end++) {
+      await app.reattach({ ready: PACK_SHOWN, timeoutMs: 90000 });
       const seen = new Set(overshoots.map((o) => o.pid));
       const pid = await waitFor('a new web process', () => app.webProcesses().find((p) => !seen.has(p)), {
         timeoutMs: 30000,
         intervalMs: 1,
       });
+      await takeMemory(app);
       const peak = peakUntilGone(pid);
       overshoots.push({ pid, mib: peak / MIB - LIMIT_MIB });
       process.stderr.write(`run ${run}, end ${end}: peak ${(peak / MIB).toFixed(0)} MiB\n`);

@@ -5,6 +5,7 @@
 
 #include "app/pack_value.hpp"
 #include "pack/loader.hpp"
+#include "pack/still_png.hpp"
 #include "shell/arguments.hpp"
 
 namespace pelu::app {
@@ -32,6 +33,9 @@ shell::Reply open_pack_reply(const shell::Value& args, SheetStore& sheets) {
   if (!path) return std::unexpected(path.error());
   auto pack = pack::load_pack_from_path(*path, pack::SheetForm::png);
   if (!pack) return std::unexpected(std::move(pack.error()));
+  // The loader reads a sheet's header alone; a sheet the page cannot show would import as an empty
+  // stage, so it fails the open before anything is published.
+  if (auto fault = pack::undisplayable_sheet_message(*pack)) return std::unexpected(std::move(*fault));
   sheets.publish(*pack);
   return pack_value(std::move(*pack));
 }

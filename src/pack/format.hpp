@@ -52,7 +52,7 @@ struct CustomAction {
   std::string sprite;
 };
 
-// Cycle duration of each sprite state in milliseconds.
+// Cycle duration of each sprite state in milliseconds; as made, the defaults of a manifest without any.
 struct StateDurations {
   std::uint64_t idle = 3000;
   std::uint64_t sleeping = 5000;

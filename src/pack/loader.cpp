@@ -76,11 +76,12 @@ std::expected<LoadedPack, std::string> load_pack_from_archive(zip_t* archive, Sh
   if (!actions) return std::unexpected(std::move(actions.error()));
   pack.custom_actions = std::move(*actions);
 
+  const StateDurations defaults;
   pack.durations_ms = {
-      .idle = state_duration(*manifest, "idle", 3000),
-      .sleeping = state_duration(*manifest, "sleeping", 5000),
-      .walking = state_duration(*manifest, "walking", 1200),
-      .dragging = state_duration(*manifest, "dragging", 1200),
+      .idle = state_duration(*manifest, "idle", defaults.idle),
+      .sleeping = state_duration(*manifest, "sleeping", defaults.sleeping),
+      .walking = state_duration(*manifest, "walking", defaults.walking),
+      .dragging = state_duration(*manifest, "dragging", defaults.dragging),
   };
   pack.display_name =
       trim_white_space(manifest->display_name).empty() ? manifest->package_name : manifest->display_name;

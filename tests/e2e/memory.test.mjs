@@ -1,6 +1,5 @@
-// A pack whose idle sheet costs the web process a whole canvas per frame passes the loader (which
-// reads 24 bytes of a sheet) and is stored; its memory must end the web process, not the machine, and
-// the program must come back without it, saying why.
+// A page that takes memory while its pack shows must end the web process, not the machine, and the
+// program must come back without that pack, saying why.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -9,13 +8,13 @@ import {
   LAST_PACK_PATH_KEY,
   SETTINGS_KEY,
   STILL_SETTINGS,
-  animatedSheet,
   launchApp,
   makeHome,
   removeHome,
   requiredEnv,
   seedLocalStorage,
   startDesktop,
+  takeMemoryTwiceWithPackShown,
   writePack,
 } from './lib/index.mjs';
 
@@ -48,12 +47,8 @@ after(async () => {
   if (home) removeHome(home);
 });
 
-test('a pack whose animated sheet floods the web process is left out at the next load, with the reason', async () => {
-  const pack = writePack(join(home, 'flood.pelupack.zip'), {
-    packageName: 'flood',
-    displayName: '洪水',
-    idle: animatedSheet(4000),
-  });
+test('a pack whose page takes too much memory twice is left out at the next load, with the reason', async () => {
+  const pack = writePack(join(home, 'flood.pelupack.zip'), { packageName: 'flood', displayName: '洪水' });
   const binary = requiredEnv('PELU_APP_AUTOMATION');
   await seedLocalStorage({
     desktop,
@@ -61,7 +56,7 @@ test('a pack whose animated sheet floods the web process is left out at the next
     home,
     items: { [SETTINGS_KEY]: JSON.stringify(STILL_SETTINGS), [LAST_PACK_PATH_KEY]: pack },
   });
-  // The first page may end before a session sees it loaded, so none waits for it.
+  // Its pages come and go; each is reached by a session of its own.
   app = await launchApp({ desktop, binary, home, page: null });
   // Should the program's own limit fail, this keeps the machine alive and the test honest.
   guard = setInterval(() => {
@@ -72,7 +67,7 @@ test('a pack whose animated sheet floods the web process is left out at the next
       }
     }
   }, 100);
-  await app.reattach({ ready: "return document.querySelector('.error-message') !== null", timeoutMs: 90000 });
+  await takeMemoryTwiceWithPackShown(app);
   assert.equal(guardTripped, false, 'the web process grew past 3 GiB');
   assert.equal(
     await app.run("return document.querySelector('.error-message').textContent"),

@@ -1,17 +1,27 @@
 // The player page in the real program, handled only through the real pointer: the panel, its
 // controls, a click trigger and a drag, as a user does them.
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
+import { promisify } from 'node:util';
 import {
+  blankSheet,
   center,
   geometry,
   keyboard,
+  LAST_PACK_PATH_KEY,
   pointer,
+  requiredEnv,
   SETTINGS_KEY,
   settledGeometry,
   sleep,
   startStillPetDesktop,
   waitFor,
+  waitForWindow,
+  writePack,
 } from './lib/index.mjs';
 
 let desktop;
@@ -110,4 +120,42 @@ test('dragging the pet carries the window by the pointer and shows the dragging 
   const end = await settledGeometry(desktop.env, app.windowId);
   assert.deepEqual({ dx: end.x - start.x, dy: end.y - start.y }, { dx: 150, dy: 90 });
   await waitFor('the drag to end', async () => (await spriteClass()) === 'sprite sprite-idle');
+});
+
+// The loader passes a sheet on its first 24 bytes; the host decodes the rest before it hands the pack over.
+test('importing a pack whose idle sheet is cut short names that sheet, and the pack in use stays', async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'pelu-e2e-broken-'));
+  try {
+    const broken = writePack(join(folder, 'broken.pelupack.zip'), {
+      packageName: 'broken',
+      idle: blankSheet().subarray(0, 200),
+    });
+    const shownSheet = () => app.run("return getComputedStyle(document.querySelector('.sprite')).backgroundImage");
+    const before = await shownSheet();
+    await openPanel();
+    await pointer.click(desktop.env, await screenPointOf('.panel-actions .secondary-button'));
+    await waitForWindow(desktop.env, { name: '^匯入 PeluPack$' });
+    await sleep(700);
+    await keyboard.press(desktop.env, 'ctrl+l');
+    await sleep(300);
+    await promisify(execFile)('xdotool', ['type', '--delay', '2', broken], { env: desktop.env });
+    await sleep(500);
+    await keyboard.press(desktop.env, 'Return');
+    // The loader's message, then the file on a line of its own.
+    await waitFor('the message', () =>
+      app.run("return document.querySelector('.error-message')?.textContent === arguments[0]", [
+        `角色包的圖片無法顯示：sprites/idle.png檔案：${broken}`,
+      ]),
+    );
+    assert.equal(await app.run("return document.querySelector('.pack-caption').textContent"), 'pelu-sample.pelupack');
+    await pointer.click(desktop.env, await screenPointOf('.panel-actions .text-button'));
+    await waitFor('the panel to close', () => app.run("return document.querySelector('.panel') === null"));
+    assert.equal(await shownSheet(), before);
+    assert.equal(
+      await app.run('return localStorage.getItem(arguments[0])', [LAST_PACK_PATH_KEY]),
+      requiredEnv('PELU_SAMPLE_PACK'),
+    );
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
 });

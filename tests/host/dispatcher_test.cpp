@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -97,11 +98,34 @@ std::filesystem::path temp_file(const std::string& name) {
   return std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name);
 }
 
-// A minimal valid pack: the manifest and an idle sheet of a PNG header for 1024 × 1024.
-std::string write_pack(const std::filesystem::path& path) {
-  std::string png_bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x04\0\0\0\x04\0", 24);
-  png_bytes += std::string(40, '\x5a');
-  const std::string png = png_bytes;
+// A PNG header for 1024 × 1024, all the loader looks at, and more bytes that are no picture.
+std::string png_header_only() {
+  return std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x04\0\0\0\x04\0", 24) + std::string(40, '\x5a');
+}
+
+std::string png_chunk(std::string_view type, std::string_view data) {
+  std::string out;
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(data.size() >> shift));
+  out.append(type).append(data);
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(out.data() + 4), uInt(out.size() - 4));
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(crc >> shift));
+  return out;
+}
+
+// A transparent 1024 × 1024 sheet that decodes.
+std::string blank_sheet() {
+  const std::string rows(1024 * (1 + 1024 * 4), '\0');
+  uLongf size = compressBound(uLong(rows.size()));
+  std::string pixels(size, '\0');
+  compress(reinterpret_cast<Bytef*>(pixels.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
+           uLong(rows.size()));
+  pixels.resize(size);
+  return png_header_only().substr(0, 8) + png_chunk("IHDR", std::string("\0\0\x04\0\0\0\x04\0\x08\x06\0\0\0", 13)) +
+         png_chunk("IDAT", pixels) + png_chunk("IEND", "");
+}
+
+// A minimal valid pack: the manifest and the idle sheet.
+std::string write_pack(const std::filesystem::path& path, const std::string& png = png_header_only()) {
   const std::string manifest = R"({"schema_version":"1.0","package_name":"tiny","display_name":" Tiny "})";
   int error = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -137,7 +161,7 @@ TEST(OpenPackCommand, RepliesWithTheRecordWhoseSheetsAreServedUrls) {
   auto missing = app::open_pack_reply(args_with(std::string("/nowhere.zip")), sheets);
   EXPECT_EQ(missing ? "" : missing.error(), NO_PACK);
 
-  const auto path = write_pack(temp_file("pelu-host-open.pelupack.zip"));
+  const auto path = write_pack(temp_file("pelu-host-open.pelupack.zip"), blank_sheet());
   auto reply = app::open_pack_reply(args_with(path), sheets);
   auto base64 = pack::load_pack_from_path(path);
   auto png = pack::load_pack_from_path(path, pack::SheetForm::png);
@@ -156,10 +180,28 @@ TEST(OpenPackCommand, RepliesWithTheRecordWhoseSheetsAreServedUrls) {
   EXPECT_EQ(nlohmann::json::parse(json.dump()), expected);
 }
 
+// The loader passes a sheet on its header; pack.open also needs the page to be able to show it.
+TEST(OpenPackCommand, FailsForASheetThatDoesNotDecodeAndPublishesNothing) {
+  app::SheetStore sheets;
+  const auto good = write_pack(temp_file("pelu-host-good.pelupack.zip"), blank_sheet());
+  const auto cut = write_pack(temp_file("pelu-host-cut.pelupack.zip"), blank_sheet().substr(0, 200));
+  const auto header = write_pack(temp_file("pelu-host-header.pelupack.zip"));
+  ASSERT_TRUE(app::open_pack_reply(args_with(good), sheets).has_value());
+  for (const auto& path : {cut, header}) {
+    auto reply = app::open_pack_reply(args_with(path), sheets);
+    EXPECT_EQ(reply ? "" : reply.error(), "角色包的圖片無法顯示：sprites/idle.png") << path;
+    // The base command keeps the loader's rule.
+    EXPECT_TRUE(app::load_pack_reply(args_with(path)).has_value()) << path;
+  }
+  EXPECT_NE(sheets.find("/sheets/1/0.png"), nullptr);
+  EXPECT_EQ(sheets.find("/sheets/2/0.png"), nullptr);
+  for (const auto& path : {good, cut, header}) std::filesystem::remove(path);
+}
+
 // Loads answer from the loading thread, never the caller's, and in the order they were asked for,
 // refusals of their argument included.
 TEST(HostCommands, LoadsAnswerLaterInTheOrderAsked) {
-  const auto path = write_pack(temp_file("pelu-host-order.pelupack.zip"));
+  const auto path = write_pack(temp_file("pelu-host-order.pelupack.zip"), blank_sheet());
   Answers answers;
   {
     app::HostCommands commands;

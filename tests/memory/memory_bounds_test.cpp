@@ -217,9 +217,10 @@ TEST(MemoryBounds, EntryInflatingToGigabytesStopsAtItsLimit) {
   }
 }
 
+// Sheets that decode, as pack.open wants them, of the largest sizes allowed.
 std::vector<ZipEntry> maximal_pack(int action_count) {
-  const ZipEntry state = deflated_entry("", png_sheet(SHEET_MAX_BYTES));
-  const ZipEntry action = deflated_entry("", png_sheet(ACTION_SHEET_MAX_BYTES));
+  const ZipEntry state = deflated_entry("", blank_png_sheet(SHEET_MAX_BYTES));
+  const ZipEntry action = deflated_entry("", blank_png_sheet(ACTION_SHEET_MAX_BYTES));
   std::vector<ZipEntry> entries = {stored_entry("manifest.json", manifest_with_actions(action_count))};
   for (const char* name : {"idle", "sleeping", "walking", "dragging"})
     entries.push_back(renamed(state, std::string("sprites/") + name + ".png"));
@@ -295,7 +296,7 @@ TEST(MemoryBounds, HugeDirectoriesAndDeclaredSizesAnswerInSmallMemory) {
       {"100000-entries-valid-pack",
        [] {
          return many_entries(
-             {stored_entry("manifest.json", MINIMAL_MANIFEST), stored_entry("sprites/idle.png", png_sheet(24))});
+             {stored_entry("manifest.json", MINIMAL_MANIFEST), stored_entry("sprites/idle.png", blank_png_sheet())});
        },
        "reply:"},
       {"4GiB-declared-idle-sheet",

@@ -70,6 +70,31 @@ std::string png_sheet(std::uint64_t size, std::uint32_t width, std::uint32_t hei
   return png;
 }
 
+std::string blank_png_sheet(std::uint64_t size) {
+  const auto put32be = [](std::string& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
+  };
+  const auto chunk = [&](std::string_view type, std::string_view data) {
+    std::string out;
+    put32be(out, std::uint32_t(data.size()));
+    out.append(type).append(data);
+    put32be(out, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(out.data() + 4), uInt(out.size() - 4))));
+    return out;
+  };
+  const std::string rows(1024 * (1 + 1024 * 4), '\0');
+  uLongf compressed_size = compressBound(uLong(rows.size()));
+  std::string pixels(compressed_size, '\0');
+  compress(reinterpret_cast<Bytef*>(pixels.data()), &compressed_size, reinterpret_cast<const Bytef*>(rows.data()),
+           uLong(rows.size()));
+  pixels.resize(compressed_size);
+  const std::string head =
+      std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", std::string("\0\0\x04\0\0\0\x04\0\x08\x06\0\0\0", 13));
+  const std::string tail = chunk("IDAT", pixels) + chunk("IEND", "");
+  const std::uint64_t bare = head.size() + tail.size();
+  if (size < bare + 12) return head + tail;
+  return head + chunk("plPd", std::string(size - bare - 12, '\0')) + tail;
+}
+
 ZipEntry stored_entry(std::string name, std::string_view content) {
   return {std::move(name), std::string(content), 0, 0, crc_of(content), content.size()};
 }

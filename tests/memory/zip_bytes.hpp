@@ -21,6 +21,10 @@ struct ZipEntry {
 // The PNG signature and a 1024 × 1024 IHDR start, padded with zeros to `size` bytes (at least 24).
 std::string png_sheet(std::uint64_t size, std::uint32_t width = 1024, std::uint32_t height = 1024);
 
+// A transparent 1024 × 1024 PNG that decodes, as pack.open asks, brought up to `size` bytes (when
+// that is more than it needs) by a private ancillary chunk before its image data.
+std::string blank_png_sheet(std::uint64_t size = 0);
+
 ZipEntry stored_entry(std::string name, std::string_view content);
 ZipEntry deflated_entry(std::string name, std::string_view content);
 

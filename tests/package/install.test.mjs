@@ -4,7 +4,7 @@
 // fails rather than skips.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, readFileSync, readlinkSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, openSync, readdirSync, readFileSync, readlinkSync, rmSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import {
@@ -20,6 +20,8 @@ import {
 } from '../e2e/lib/index.mjs';
 
 const PACKAGE = 'pelu-pet-player';
+const PACKS = '/usr/share/pelu-pet-player/packs';
+const SHIPPED_PACKS = ['pelu-cloud.pelupack.zip', 'pelu-penguin.pelupack.zip', 'pelu-sample.pelupack.zip'];
 const DESKTOP_ENTRY = '/usr/share/applications/com.pelu.PetPlayer.desktop';
 // What the player keeps in HOME, under the XDG data and cache folders: its profile (the page's local
 // storage) and the web view's caches; nothing else may appear.
@@ -81,10 +83,15 @@ test('the package installs, its player and checker work, and removing it leaves 
     files = execFileSync('dpkg', ['-L', PACKAGE], { encoding: 'utf8' })
       .split('\n')
       .filter((path) => path && statSync(path).isFile());
-    assert.ok(
-      files.includes('/usr/bin/pelu-pet-player') && files.includes('/usr/bin/pelupack-check'),
-      files.join('\n'),
-    );
+    for (const file of [
+      '/usr/bin/pelu-pet-player',
+      '/usr/bin/pelupack-check',
+      '/usr/bin/pelupack-make',
+      ...SHIPPED_PACKS.map((pack) => `${PACKS}/${pack}`),
+      '/usr/share/doc/pelu-pet-player/pack-format.md.gz',
+    ]) {
+      assert.ok(files.includes(file), `${file} is not in the package:\n${files.join('\n')}`);
+    }
 
     await t.test(
       'the player starts from its desktop entry, shows its first-run panel and quits on Alt+F4',
@@ -122,6 +129,28 @@ test('the package installs, its player and checker work, and removing it leaves 
         }
         const stray = filesUnder(home).filter((path) => !OWN_FOLDERS.some((folder) => path.startsWith(folder)));
         assert.deepEqual(stray, [], `files in HOME besides ${OWN_FOLDERS.join(' and ')}`);
+      },
+    );
+
+    await t.test(
+      'the characters in the box pass the installed checker; the installed maker makes a pack of one',
+      () => {
+        const check = (...args) => spawnSync('/usr/bin/pelupack-check', args, { encoding: 'utf8' });
+        for (const pack of SHIPPED_PACKS) {
+          const result = check('--deep', `${PACKS}/${pack}`);
+          assert.deepEqual([result.status, result.stdout, result.stderr], [0, `${PACKS}/${pack}: OK\n`, ''], pack);
+        }
+        // A pack made of a pack's own sheet: the installed decoders and writer at work.
+        const sheet = join(home, 'idle.png');
+        execFileSync('unzip', ['-p', `${PACKS}/pelu-penguin.pelupack.zip`, 'sprites/idle.png'], {
+          stdio: ['ignore', openSync(sheet, 'w'), 'inherit'],
+        });
+        const made = join(home, 'remade.pelupack.zip');
+        const make = spawnSync('/usr/bin/pelupack-make', [sheet, '-o', made], { encoding: 'utf8' });
+        assert.deepEqual([make.status, make.stderr], [0, ''], 'pelupack-make');
+        assert.deepEqual(check(made).stdout, `${made}: OK\n`);
+        rmSync(sheet);
+        rmSync(made);
       },
     );
 

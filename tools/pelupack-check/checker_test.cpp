@@ -122,8 +122,9 @@ TEST(PackChecker, DeepModeReportsEachSheetAfterTheVerdict) {
   const std::string clean_sheet = check::testing::encode(check::testing::steady_sheet());
   fx::PackFiles clean;
   clean.entries = {{"sprites/idle.png", clean_sheet}};
-  fx::PackFiles warnings;  // the player shows it, with an empty frame
+  fx::PackFiles warnings;  // the player shows it, with an empty frame and durations of its own choosing
   warnings.entries = {{"sprites/idle.png", frame3_empty_sheet()}};
+  warnings.manifest["loop_durations_ms"] = {{"idle", 100}, {"sleeping", 5000}, {"walking", 60001}};
   fx::PackFiles broken;  // the loader's own fixture: a bare PNG header, which holds no picture
   broken.manifest["custom_actions"] = {fx::action_json("wave")};
   broken.entries = {
@@ -135,13 +136,19 @@ TEST(PackChecker, DeepModeReportsEachSheetAfterTheVerdict) {
   const std::string broken_path = dir.write("broken.pelupack.zip", fx::pack_archive(broken)).string();
   const std::string refused_path = dir.write("refused.pelupack.zip", fx::pack_archive(refused)).string();
 
+  const std::string idle_duration =
+      "loop_durations_ms 的 idle 是 100，不在 250 到 60000 之間，播放器改用預設的 3000 ms";
+  const std::string walking_duration =
+      "loop_durations_ms 的 walking 是 60001，不在 250 到 60000 之間，播放器改用預設的 1200 ms";
   const std::string empty_frame = "sprites/idle.png: 第 3 格完全透明";
   const std::string walking_empty = "sprites/walking.png: 第 3 格完全透明";
   const std::string wave_broken = "sprites/actions/wave.png: 圖片無法解碼：end of stream";
   const std::string refused_message = "角色包缺少必要檔案：sprites/idle.png";
   const std::string json =
       R"([{"path":")" + warnings_path +
-      R"(","verdict":"OK","findings":[{"sheet":"sprites/idle.png","kind":"empty_frame",)" +
+      R"(","verdict":"OK","findings":[{"sheet":"manifest.json","kind":"duration","error":false,"message":")" +
+      idle_duration + R"("},{"sheet":"manifest.json","kind":"duration","error":false,"message":")" + walking_duration +
+      R"("},{"sheet":"sprites/idle.png","kind":"empty_frame",)" +
       R"("error":false,"message":"第 3 格完全透明","frames":[3]}]},{"path":")" + broken_path +
       R"(","verdict":"OK","findings":[{"sheet":"sprites/walking.png","kind":"empty_frame","error":false,)" +
       R"("message":"第 3 格完全透明","frames":[3]},{"sheet":"sprites/actions/wave.png","kind":"undecodable",)" +
@@ -159,7 +166,8 @@ TEST(PackChecker, DeepModeReportsEachSheetAfterTheVerdict) {
       {"warnings alone pass",
        {"--deep", warnings_path},
        0,
-       warnings_path + ": OK\n" + warnings_path + ": " + empty_frame + "\n"},
+       warnings_path + ": OK\n" + warnings_path + ": manifest.json: " + idle_duration + "\n" + warnings_path +
+           ": manifest.json: " + walking_duration + "\n" + warnings_path + ": " + empty_frame + "\n"},
       {"a sheet that does not decode fails, every sheet in the player's order",
        {broken_path, "--deep"},
        1,

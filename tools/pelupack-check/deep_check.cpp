@@ -1,11 +1,44 @@
 #include "deep_check.hpp"
 
+#include <fcntl.h>
+
 #include <nlohmann/json.hpp>
 
+#include "pack/archive.hpp"
+#include "pack/entry.hpp"
 #include "pack/loader.hpp"
+#include "pack/manifest.hpp"
 #include "pack_sheets.hpp"
 
 namespace pelu::check {
+namespace {
+
+// The loader sets aside a state's duration out of range without a word; the author should hear of it.
+std::vector<Finding> duration_findings(std::string_view path) {
+  const int fd = open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC);
+  auto archive = fd >= 0 ? pack::open_archive_fd(fd) : std::unexpected(std::string());
+  if (!archive) return {};
+  const auto bytes = pack::read_pack_entry(archive->get(), "manifest.json", pack::MANIFEST_MAX_BYTES);
+  const auto manifest = bytes ? pack::read_manifest(*bytes) : std::unexpected(std::string());
+  if (!manifest) return {};
+  const pack::StateDurations defaults;
+  const std::pair<const char*, std::uint64_t> states[] = {{"idle", defaults.idle},
+                                                          {"sleeping", defaults.sleeping},
+                                                          {"walking", defaults.walking},
+                                                          {"dragging", defaults.dragging}};
+  std::vector<Finding> findings;
+  for (const auto& [state, default_ms] : states) {
+    const auto found = manifest->loop_durations_ms.find(state);
+    if (found == manifest->loop_durations_ms.end()) continue;
+    if (pack::state_duration(*manifest, state, default_ms) == found->second) continue;
+    findings.emplace_back("manifest.json", FindingKind::duration,
+                          std::string("loop_durations_ms 的 ") + state + " 是 " + std::to_string(found->second) +
+                              "，不在 250 到 60000 之間，播放器改用預設的 " + std::to_string(default_ms) + " ms");
+  }
+  return findings;
+}
+
+}  // namespace
 
 bool PackReport::passes() const {
   if (verdict != "OK") return false;
@@ -21,6 +54,7 @@ PackReport deep_check(std::string_view path) {
     report.verdict = std::move(pack.error());
     return report;
   }
+  report.findings = duration_findings(path);
   const auto sheets = pack_sheets(*pack);
   // The base64 texts are the loader's; the sheets are read again as bytes below.
   pack.value() = {};

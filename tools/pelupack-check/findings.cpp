@@ -109,7 +109,8 @@ void find_wasted_bytes(std::string_view png, const SheetImage& image, std::strin
   if (unseen >= UNSEEN_BYTES_REPORTED) {
     findings
         .emplace_back(sheet, FindingKind::unseen_bytes,
-                      "有 " + std::to_string(unseen) + " 位元組不影響畫面（附屬區塊或 IEND 之後的資料），可以刪去")
+                      "有 " + std::to_string(unseen) +
+                          " 位元組不影響畫面（附屬區塊、多餘的圖片資料或 IEND 之後的資料），可以刪去")
         .bytes = unseen;
   }
 }
@@ -119,11 +120,13 @@ void find_wasted_bytes(std::string_view png, const SheetImage& image, std::strin
 std::string_view kind_name(FindingKind kind) {
   switch (kind) {
     case FindingKind::undecodable: return "undecodable";
+    case FindingKind::animated: return "animated";
     case FindingKind::empty_frame: return "empty_frame";
     case FindingKind::cut_off: return "cut_off";
     case FindingKind::jitter: return "jitter";
     case FindingKind::sixteen_bit: return "sixteen_bit";
     case FindingKind::unseen_bytes: return "unseen_bytes";
+    case FindingKind::duration: return "duration";
   }
   return "";
 }
@@ -166,8 +169,12 @@ std::array<FrameShape, FRAMES> frame_shapes(const SheetImage& image) {
 std::vector<Finding> inspect_sheet(std::string_view png, std::string_view sheet, bool loops) {
   std::vector<Finding> findings;
   const auto image = decode_sheet(png);
+  if (!image && image.error().animated) {
+    findings.emplace_back(sheet, FindingKind::animated, "是動畫 PNG（有 acTL 區塊），播放器無法顯示");
+    return findings;
+  }
   if (!image) {
-    findings.emplace_back(sheet, FindingKind::undecodable, "圖片無法解碼：" + image.error());
+    findings.emplace_back(sheet, FindingKind::undecodable, "圖片無法解碼：" + image.error().description);
     return findings;
   }
   find_frame_faults(*image, sheet, loops, findings);

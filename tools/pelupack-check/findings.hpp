@@ -20,7 +20,7 @@ inline constexpr double JITTER_PX = 8;
 // Below this, bytes that change no pixel are not worth an author's time.
 inline constexpr std::uint64_t UNSEEN_BYTES_REPORTED = 64 * 1024;
 
-enum class FindingKind { undecodable, empty_frame, cut_off, jitter, sixteen_bit, unseen_bytes };
+enum class FindingKind { undecodable, animated, empty_frame, cut_off, jitter, sixteen_bit, unseen_bytes, duration };
 
 struct Jump {
   int from;  // frame numbers, 1 to 16
@@ -39,8 +39,8 @@ struct Finding {
   std::vector<Jump> jumps;  // jitter
   std::uint64_t bytes = 0;  // sixteen_bit, unseen_bytes
 
-  // Only a sheet that does not decode stops the player from showing it.
-  bool is_error() const { return kind == FindingKind::undecodable; }
+  // Only a sheet that does not decode, or plays by itself, stops the player from showing it.
+  bool is_error() const { return kind == FindingKind::undecodable || kind == FindingKind::animated; }
 };
 
 std::string_view kind_name(FindingKind kind);

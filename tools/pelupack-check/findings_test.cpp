@@ -94,16 +94,27 @@ TEST(SheetFindings, NameWhatThePlayerWouldShowWrong) {
        {{FindingKind::jitter, "角色在相鄰畫格之間突然跳動（第 16→1 格 90 像素），看起來會抖動", {}, {{16, 1, 90}}}}},
       {"a body cut short", cut_short(), true, {{FindingKind::undecodable, "圖片無法解碼：end of stream"}}},
       {"a scribbled body", scribbled_body(), true, {{FindingKind::undecodable, "圖片無法解碼：IDAT stream error"}}},
+      {"an animated PNG, which plays by itself",
+       encode(steady_sheet(), {.animated = true}),
+       true,
+       {{FindingKind::animated, "是動畫 PNG（有 acTL 區塊），播放器無法顯示"}}},
       {"16-bit depth", encode(steady_sheet(), {.bit_depth = 16}), true, {{FindingKind::sixteen_bit, ""}}},
       {"a huge text chunk",
        encode(steady_sheet(), {.text_bytes = 100'000}),
        true,
-       {{FindingKind::unseen_bytes, "有 100020 位元組不影響畫面（附屬區塊或 IEND 之後的資料），可以刪去"}}},
+       {{FindingKind::unseen_bytes,
+         "有 100020 位元組不影響畫面（附屬區塊、多餘的圖片資料或 IEND 之後的資料），可以刪去"}}},
       {"a small text chunk is not worth a word", encode(steady_sheet(), {.text_bytes = 1'000}), true, {}},
+      {"image data after its compressed stream",
+       encode(steady_sheet(), {.surplus_bytes = 70'000}),
+       true,
+       {{FindingKind::unseen_bytes,
+         "有 70012 位元組不影響畫面（附屬區塊、多餘的圖片資料或 IEND 之後的資料），可以刪去"}}},
       {"bytes after IEND",
        encode(steady_sheet(), {.trailing_bytes = 70'000}),
        true,
-       {{FindingKind::unseen_bytes, "有 70000 位元組不影響畫面（附屬區塊或 IEND 之後的資料），可以刪去"}}},
+       {{FindingKind::unseen_bytes,
+         "有 70000 位元組不影響畫面（附屬區塊、多餘的圖片資料或 IEND 之後的資料），可以刪去"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,7 +126,7 @@ TEST(SheetFindings, NameWhatThePlayerWouldShowWrong) {
       const Expected& want = c.expected[i];
       EXPECT_EQ(got.sheet, "sprites/idle.png");
       EXPECT_EQ(got.kind, want.kind);
-      EXPECT_EQ(got.is_error(), want.kind == FindingKind::undecodable);
+      EXPECT_EQ(got.is_error(), want.kind == FindingKind::undecodable || want.kind == FindingKind::animated);
       if (!want.message.empty()) {
         EXPECT_EQ(got.message, want.message);
       }

@@ -1,11 +1,13 @@
 #include "sheet_image.hpp"
 
 #include <spng.h>
+#include <zlib.h>
 
+#include <array>
 #include <cstdlib>
 #include <memory>
 
-#include "pack/format.hpp"
+#include "pack/png_chunks.hpp"
 
 namespace pelu::check {
 namespace {
@@ -15,51 +17,62 @@ struct ContextFree {
 };
 using Context = std::unique_ptr<spng_ctx, ContextFree>;
 
-std::uint32_t be32(std::string_view bytes, std::size_t at) {
-  return std::uint32_t(std::uint8_t(bytes[at])) << 24 | std::uint32_t(std::uint8_t(bytes[at + 1])) << 16 |
-         std::uint32_t(std::uint8_t(bytes[at + 2])) << 8 | std::uint32_t(std::uint8_t(bytes[at + 3]));
-}
-
 std::unexpected<std::string> spng_failure(int error) { return std::unexpected(std::string(spng_strerror(error))); }
+
+// IDAT bytes after the compressed stream has ended, whole IDAT chunks included.
+std::uint64_t surplus_image_data(const std::vector<pack::PngChunk>& chunks) {
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return 0;
+  std::array<unsigned char, 64 * 1024> sink;
+  bool ended = false;
+  std::uint64_t surplus = 0;
+  for (const auto& chunk : chunks) {
+    if (chunk.type != "IDAT") continue;
+    if (ended) {
+      surplus += pack::PNG_CHUNK_FRAME_BYTES + chunk.data.size();
+      continue;
+    }
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data.data()));
+    stream.avail_in = uInt(chunk.data.size());
+    while (stream.avail_in > 0 && !ended) {
+      stream.next_out = sink.data();
+      stream.avail_out = uInt(sink.size());
+      const int status = inflate(&stream, Z_NO_FLUSH);
+      if (status == Z_STREAM_END) {
+        ended = true;
+        surplus += stream.avail_in;
+      } else if (status != Z_OK) {
+        inflateEnd(&stream);
+        return surplus;
+      }
+    }
+  }
+  inflateEnd(&stream);
+  return surplus;
+}
 
 }  // namespace
 
-std::expected<SheetImage, std::string> decode_sheet(std::string_view png) {
-  const Context context(spng_ctx_new(0));
-  if (!context) return std::unexpected(std::string("out of memory"));
-  // The loader has already held the header to 1024 × 1024; these limits keep a lying file from
-  // costing more than such a sheet.
-  spng_set_image_limits(context.get(), pack::SHEET_EDGE_PX, pack::SHEET_EDGE_PX);
-  spng_set_chunk_limits(context.get(), png.size(), png.size());
-  if (int error = spng_set_png_buffer(context.get(), png.data(), png.size())) return spng_failure(error);
-  spng_ihdr header{};
-  if (int error = spng_get_ihdr(context.get(), &header)) return spng_failure(error);
-  std::size_t size = 0;
-  if (int error = spng_decoded_image_size(context.get(), SPNG_FMT_RGBA8, &size)) return spng_failure(error);
-  SheetImage image{header.width, header.height, header.bit_depth, std::vector<std::uint8_t>(size)};
-  if (int error = spng_decode_image(context.get(), image.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) {
-    return spng_failure(error);
-  }
+std::expected<SheetImage, pack::StillPngFault> decode_sheet(std::string_view png) {
+  SheetImage image;
+  if (auto fault = pack::still_png_fault(png, &image.rgba)) return std::unexpected(std::move(*fault));
+  // It decoded, so its header is whole.
+  image.width = pack::png_u32(png, 16);
+  image.height = pack::png_u32(png, 20);
+  image.bit_depth = std::uint8_t(png[24]);
   return image;
 }
 
 std::uint64_t unseen_bytes(std::string_view png) {
-  constexpr std::size_t SIGNATURE_BYTES = 8;
-  constexpr std::size_t CHUNK_FRAME_BYTES = 12;  // length, type, checksum
-  std::uint64_t unseen = 0;
-  std::size_t at = SIGNATURE_BYTES;
-  while (at + CHUNK_FRAME_BYTES <= png.size()) {
-    const std::uint64_t chunk = CHUNK_FRAME_BYTES + std::uint64_t(be32(png, at));
-    if (chunk > png.size() - at) break;
-    const std::string_view type = png.substr(at + 4, 4);
-    at += chunk;
-    if (type == "IEND") return unseen + (png.size() - at);
-    const bool ancillary = (type[0] & 0x20) != 0;
-    if (ancillary && type != "tRNS") unseen += chunk;
+  const auto chunks = pack::png_chunks(png);
+  std::uint64_t unseen = surplus_image_data(chunks);
+  for (const auto& chunk : chunks) {
+    const bool ancillary = (chunk.type[0] & 0x20) != 0;
+    if (ancillary && chunk.type != "tRNS") unseen += pack::PNG_CHUNK_FRAME_BYTES + chunk.data.size();
   }
+  if (!chunks.empty() && chunks.back().type == "IEND") unseen += png.size() - chunks.back().end;
   return unseen;
 }
-
 std::expected<std::uint64_t, std::string> rgba8_png_bytes(const SheetImage& image) {
   const Context context(spng_ctx_new(SPNG_CTX_ENCODER));
   if (!context) return std::unexpected(std::string("out of memory"));

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pack/still_png.hpp"
+
 namespace pelu::check {
 
 struct SheetImage {
@@ -18,11 +20,12 @@ struct SheetImage {
   std::uint8_t alpha(std::uint32_t x, std::uint32_t y) const { return rgba[(std::size_t(y) * width + x) * 4 + 3]; }
 };
 
-// On failure, libspng's description of the first fault.
-std::expected<SheetImage, std::string> decode_sheet(std::string_view png);
+// On failure, why the player cannot show it: an animated PNG, or libspng's words for the first fault.
+std::expected<SheetImage, pack::StillPngFault> decode_sheet(std::string_view png);
 
-// Whole chunks (length, type, data, checksum) that change no pixel: every ancillary chunk but
-// tRNS, which carries transparency. Bytes after IEND count too. A damaged chunk list ends the count.
+// Bytes that change no pixel: whole chunks (length, type, data, checksum) of every ancillary kind
+// but tRNS, which carries transparency; image data after the end of its compressed stream; bytes
+// after IEND. A damaged chunk list or image data ends the count.
 std::uint64_t unseen_bytes(std::string_view png);
 
 // The size of the same pixels as an 8-bit RGBA PNG with nothing else in it.

@@ -22,6 +22,8 @@ struct Encoding {
   int bit_depth = 8;
   std::size_t text_bytes = 0;      // a tEXt chunk with this much text
   std::size_t trailing_bytes = 0;  // zeros after IEND
+  bool animated = false;           // an acTL chunk before the image data
+  std::size_t surplus_bytes = 0;   // one more IDAT chunk of this much data after the image's
 };
 
 std::string encode(const TestSheet& sheet, const Encoding& encoding = {});

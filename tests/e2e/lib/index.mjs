@@ -14,7 +14,7 @@
 //   await desktop.screenshot('/tmp/shot.png');             // the whole screen, ImageMagick import
 //   await app.reattach({ ready: 'return ...' });           // a new session on the running program, for after
 //                                                           // its web process ended (app.webProcesses())
-//   writePack(path, { idle: animatedSheet(4000) });         // packs made on the spot (packs.mjs)
+//   writePack(path, { idle: blankSheet() });               // packs made on the spot (packs.mjs)
 //   await app.closeWindow();                               // window.close, gives the exit status; app.kill()
 //   await desktop.stop();                                  // kills every process the desktop's run started
 //

@@ -85,39 +85,6 @@ function header() {
 // Transparent rows of `width` pixels, each behind its filter byte.
 const rows = (width, height) => deflateSync(Buffer.alloc(height * (1 + width * 4)));
 
-function frameControl(sequence, width, height) {
-  const fctl = Buffer.alloc(26);
-  fctl.writeUInt32BE(sequence, 0);
-  fctl.writeUInt32BE(width, 4);
-  fctl.writeUInt32BE(height, 8);
-  fctl.writeUInt16BE(1, 20); // delay 1/60 s
-  fctl.writeUInt16BE(60, 22);
-  return chunk('fcTL', fctl);
-}
-
-// A 1024 × 1024 animated PNG: a full first frame, then `frames - 1` frames of one pixel each, which
-// costs the archive almost nothing and a decoder a whole canvas per frame.
-export function animatedSheet(frames) {
-  const actl = Buffer.alloc(8);
-  actl.writeUInt32BE(frames, 0);
-  const parts = [
-    SIGNATURE,
-    header(),
-    chunk('acTL', actl),
-    frameControl(0, EDGE, EDGE),
-    chunk('IDAT', rows(EDGE, EDGE)),
-  ];
-  const pixel = rows(1, 1);
-  for (let frame = 1, sequence = 1; frame < frames; frame++) {
-    parts.push(frameControl(sequence++, 1, 1));
-    const fdat = Buffer.alloc(4);
-    fdat.writeUInt32BE(sequence++, 0);
-    parts.push(chunk('fdAT', Buffer.concat([fdat, pixel])));
-  }
-  parts.push(chunk('IEND', Buffer.alloc(0)));
-  return Buffer.concat(parts);
-}
-
 // A plain transparent 1024 × 1024 sheet.
 export const blankSheet = () =>
   Buffer.concat([SIGNATURE, header(), chunk('IDAT', rows(EDGE, EDGE)), chunk('IEND', Buffer.alloc(0))]);

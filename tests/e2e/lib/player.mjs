@@ -64,3 +64,26 @@ export async function startStillPetDesktop({ compositor = false } = {}) {
   }
   return { desktop, app, stop };
 }
+
+// In-page: 32 MiB more memory every 20 ms, every byte touched, until the program ends the web process.
+// No pack can take that much any more (pack.open refuses a sheet that is no still picture), so the
+// page's own script stands in for what would.
+const TAKE_MEMORY = `
+  window.__peluTakingMemory = true;
+  const held = [];
+  setInterval(() => { for (let i = 0; i < 2; i++) held.push(new Uint8Array(16 << 20).fill(1)); }, 20);`;
+
+// A `reattach` condition: the page shows its pack and takes no memory yet.
+export const PACK_SHOWN = "return document.querySelector('.sprite') !== null && !window.__peluTakingMemory";
+
+export const takeMemory = (app) => app.run(TAKE_MEMORY);
+
+// The page of a program started with a stored pack takes memory twice, each time as soon as it shows
+// that pack; the program then starts once more without it and shows why. Resolves when it does.
+export async function takeMemoryTwiceWithPackShown(app, { timeoutMs = 90000 } = {}) {
+  for (let time = 1; time <= 2; time++) {
+    await app.reattach({ ready: PACK_SHOWN, timeoutMs });
+    await takeMemory(app);
+  }
+  await app.reattach({ ready: "return document.querySelector('.error-message') !== null", timeoutMs });
+}

@@ -1,0 +1,108 @@
+// Whether a sheet shows as a still picture, for the checker and for pack.open alike.
+#include "pack/still_png.hpp"
+
+#include <gtest/gtest.h>
+#include <spng.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "pack/png_chunks.hpp"
+
+namespace pelu::pack {
+namespace {
+
+// A small opaque square of RGBA pixels, as libspng writes it.
+std::string still_png(std::uint32_t edge = 16) {
+  const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
+  spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1);
+  spng_ihdr header{};
+  header.width = edge;
+  header.height = edge;
+  header.bit_depth = 8;
+  header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  spng_set_ihdr(context.get(), &header);
+  std::vector<std::uint8_t> pixels(std::size_t(edge) * edge * 4, 0x80);
+  EXPECT_EQ(spng_encode_image(context.get(), pixels.data(), pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE), 0);
+  std::size_t size = 0;
+  int error = 0;
+  void* buffer = spng_get_png_buffer(context.get(), &size, &error);
+  std::string png(static_cast<const char*>(buffer), size);
+  std::free(buffer);
+  return png;
+}
+
+std::string chunk(std::string_view type, std::string_view data) {
+  std::string out;
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(data.size() >> shift));
+  out.append(type).append(data);
+  const uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(out.data() + 4), uInt(out.size() - 4));
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(crc >> shift));
+  return out;
+}
+
+// `png` with a chunk put in before the first chunk of type `before`.
+std::string with_chunk(const std::string& png, std::string_view type, std::string_view before) {
+  std::size_t at = PNG_SIGNATURE_BYTES;
+  for (const PngChunk& c : png_chunks(png)) {
+    if (c.type == before) break;
+    at = c.end;
+  }
+  return png.substr(0, at) + chunk(type, std::string(8, '\0')) + png.substr(at);
+}
+
+TEST(StillPng, TellsWhatKeepsASheetFromShowing) {
+  const std::string good = still_png();
+  struct Case {
+    const char* name;
+    std::string png;
+    std::optional<StillPngFault> expected;
+  };
+  const Case cases[] = {
+      {"a still picture", good, std::nullopt},
+      {"an animated PNG", with_chunk(good, "acTL", "IDAT"), StillPngFault{true, ""}},
+      {"acTL after the image data animates nothing", with_chunk(good, "acTL", "IEND"), std::nullopt},
+      {"cut short in its image data", good.substr(0, good.size() - 20), StillPngFault{false, "end of stream"}},
+      {"a header alone", still_png(1024).substr(0, 33), StillPngFault{false, "end of stream"}},
+      {"larger than a sheet", still_png(1025), StillPngFault{false, "image width exceeds user limit"}},
+  };
+  for (const auto& c : cases) {
+    // Rows dropped (the host) and kept (the checker) must judge alike.
+    std::vector<std::uint8_t> rgba;
+    for (auto* kept : {static_cast<std::vector<std::uint8_t>*>(nullptr), &rgba}) {
+      SCOPED_TRACE(std::string(c.name) + (kept ? ", rows kept" : ", rows dropped"));
+      const auto fault = still_png_fault(c.png, kept);
+      ASSERT_EQ(fault.has_value(), c.expected.has_value());
+      if (!fault) continue;
+      EXPECT_EQ(fault->animated, c.expected->animated);
+      EXPECT_EQ(fault->description, c.expected->description);
+    }
+  }
+  std::vector<std::uint8_t> rgba;
+  ASSERT_FALSE(still_png_fault(good, &rgba));
+  EXPECT_EQ(rgba, std::vector<std::uint8_t>(16 * 16 * 4, 0x80));
+}
+
+// The first sheet in the record's order that will not show is named, whichever thread finds it.
+TEST(StillPng, NamesTheFirstSheetOfThePackThatWillNotShow) {
+  const std::string good = still_png();
+  const std::string cut = good.substr(0, good.size() - 20);
+  LoadedPack pack;
+  pack.idle = good;
+  pack.walking = good;
+  for (const char* id : {"a", "b", "c", "d", "e", "f", "g", "h"}) {
+    pack.custom_actions.emplace_back();
+    pack.custom_actions.back().id = id;
+    pack.custom_actions.back().sprite = good;
+  }
+  EXPECT_EQ(undisplayable_sheet_message(pack), std::nullopt);
+  pack.custom_actions[6].sprite = cut;
+  pack.custom_actions[2].sprite = with_chunk(good, "acTL", "IDAT");
+  EXPECT_EQ(undisplayable_sheet_message(pack), "角色包的圖片無法顯示：sprites/actions/c.png");
+  pack.walking = cut;
+  EXPECT_EQ(undisplayable_sheet_message(pack), "角色包的圖片無法顯示：sprites/walking.png");
+}
+
+}  // namespace
+}  // namespace pelu::pack

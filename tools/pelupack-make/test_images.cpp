@@ -1,0 +1,201 @@
+#include "test_images.hpp"
+
+#include <gif_lib.h>
+#include <spng.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include "pack/png_chunks.hpp"
+
+namespace pelu::make::testing {
+namespace {
+
+void put_u32(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(value >> shift));
+}
+
+void put_chunk(std::string& out, std::string_view type, std::string_view data) {
+  put_u32(out, std::uint32_t(data.size()));
+  const std::size_t from = out.size();
+  out.append(type).append(data);
+  put_u32(out, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(out.data() + from), uInt(out.size() - from))));
+}
+
+void fill_ellipse(Image& image, double cx, double cy, double rx, double ry, const std::uint8_t (&colour)[4]) {
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    for (std::uint32_t x = 0; x < image.width; ++x) {
+      const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+      if (dx * dx + dy * dy <= 1) std::copy_n(colour, 4, image.pixel(x, y));
+    }
+  }
+}
+
+int write_string(GifFileType* gif, const GifByteType* bytes, int length) {
+  static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), std::size_t(length));
+  return length;
+}
+
+}  // namespace
+
+Image figure(std::uint32_t width, std::uint32_t height, std::uint32_t size, double shift, double lift) {
+  Image image(width, height);
+  const double cx = width / 2.0 + shift, bottom = height - lift;
+  fill_ellipse(image, cx, bottom - size / 2.0, size * 0.4, size / 2.0, {60, 150, 90, 255});
+  for (const double side : {-1.0, 1.0})
+    fill_ellipse(image, cx + side * size * 0.14, bottom - size * 0.62, size * 0.05, size * 0.07, {20, 30, 25, 255});
+  return image;
+}
+
+Image breathing(std::uint32_t edge, std::uint32_t size, std::size_t frame, std::size_t count) {
+  return figure(edge, edge, size, 0, 8 + 3 * std::sin(2 * M_PI * double(frame) / double(count)));
+}
+
+std::string gif_of(std::uint32_t width, std::uint32_t height, const std::vector<GifFrame>& frames) {
+  // One palette of every opaque colour; index 0 is left for transparency.
+  std::map<std::uint32_t, int> index;
+  std::vector<GifColorType> colours(256, GifColorType{0, 0, 0});
+  for (const auto& frame : frames) {
+    for (std::size_t at = 0; at < frame.image.rgba.size(); at += 4) {
+      const std::uint8_t* p = &frame.image.rgba[at];
+      if (p[3] == 0) continue;
+      const std::uint32_t key = p[0] << 16 | p[1] << 8 | p[2];
+      if (index.contains(key)) continue;
+      if (index.size() >= 255) throw std::runtime_error("too many colours for a GIF");
+      const int at_index = int(index.size()) + 1;
+      index[key] = at_index;
+      colours[at_index] = {p[0], p[1], p[2]};
+    }
+  }
+  std::string out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, write_string, &error);
+  ColorMapObject* map = GifMakeMapObject(256, colours.data());
+  EGifSetGifVersion(gif, true);
+  EGifPutScreenDesc(gif, int(width), int(height), 8, 0, map);
+  GifFreeMapObject(map);
+  for (const auto& frame : frames) {
+    GraphicsControlBlock control{frame.disposal, false, frame.delay_cs, 0};
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
+    EGifPutImageDesc(gif, int(frame.left), int(frame.top), int(frame.image.width), int(frame.image.height), false,
+                     nullptr);
+    std::vector<GifPixelType> line(frame.image.width);
+    for (std::uint32_t y = 0; y < frame.image.height; ++y) {
+      for (std::uint32_t x = 0; x < frame.image.width; ++x) {
+        const std::uint8_t* p = frame.image.pixel(x, y);
+        line[x] = p[3] == 0 ? 0 : GifPixelType(index.at(p[0] << 16 | p[1] << 8 | p[2]));
+      }
+      EGifPutLine(gif, line.data(), int(line.size()));
+    }
+  }
+  EGifCloseFile(gif, &error);
+  return out;
+}
+
+std::string webp_of(const std::vector<Image>& frames, int delay_ms) {
+  WebPAnimEncoderOptions options;
+  WebPAnimEncoderOptionsInit(&options);
+  WebPConfig config;
+  WebPConfigInit(&config);
+  config.lossless = 1;
+  const int width = int(frames.front().width), height = int(frames.front().height);
+  WebPAnimEncoder* encoder = WebPAnimEncoderNew(width, height, &options);
+  int at = 0;
+  for (const Image& image : frames) {
+    WebPPicture picture;
+    WebPPictureInit(&picture);
+    picture.use_argb = 1;
+    picture.width = width;
+    picture.height = height;
+    WebPPictureImportRGBA(&picture, image.rgba.data(), width * 4);
+    WebPAnimEncoderAdd(encoder, &picture, at, &config);
+    WebPPictureFree(&picture);
+    at += delay_ms;
+  }
+  WebPAnimEncoderAdd(encoder, nullptr, at, nullptr);
+  WebPData data;
+  WebPDataInit(&data);
+  WebPAnimEncoderAssemble(encoder, &data);
+  std::string out(reinterpret_cast<const char*>(data.bytes), data.size);
+  WebPDataClear(&data);
+  WebPAnimEncoderDelete(encoder);
+  return out;
+}
+
+std::string png_of(const Image& image) {
+  const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
+  spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1);
+  spng_ihdr header{};
+  header.width = image.width;
+  header.height = image.height;
+  header.bit_depth = 8;
+  header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  spng_set_ihdr(context.get(), &header);
+  if (spng_encode_image(context.get(), image.rgba.data(), image.rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0) {
+    throw std::runtime_error("spng encode");
+  }
+  std::size_t size = 0;
+  int error = 0;
+  void* buffer = spng_get_png_buffer(context.get(), &size, &error);
+  std::string png(static_cast<const char*>(buffer), size);
+  std::free(buffer);
+  return png;
+}
+
+std::string apng_of(std::uint32_t width, std::uint32_t height, const std::vector<ApngFrame>& frames,
+                    bool hidden_default) {
+  const auto image_data = [](const Image& image) {
+    std::string data;
+    for (const auto& chunk : pack::png_chunks(png_of(image)))
+      if (chunk.type == "IDAT") data.append(chunk.data);
+    return data;
+  };
+  std::string out("\x89PNG\r\n\x1a\n");
+  std::string header;
+  put_u32(header, width);
+  put_u32(header, height);
+  header.append("\x08\x06\x00\x00\x00", 5);
+  put_chunk(out, "IHDR", header);
+  std::string control;
+  put_u32(control, std::uint32_t(frames.size()));
+  put_u32(control, 0);
+  put_chunk(out, "acTL", control);
+  std::uint32_t sequence = 0;
+  if (hidden_default) put_chunk(out, "IDAT", image_data(Image(width, height)));
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const ApngFrame& frame = frames[i];
+    std::string fctl;
+    put_u32(fctl, sequence++);
+    put_u32(fctl, frame.image.width);
+    put_u32(fctl, frame.image.height);
+    put_u32(fctl, frame.x);
+    put_u32(fctl, frame.y);
+    fctl.push_back(char(frame.delay_num >> 8));
+    fctl.push_back(char(frame.delay_num));
+    fctl.push_back(char(frame.delay_den >> 8));
+    fctl.push_back(char(frame.delay_den));
+    fctl.push_back(char(frame.dispose));
+    fctl.push_back(char(frame.blend));
+    put_chunk(out, "fcTL", fctl);
+    if (i == 0 && !hidden_default) {
+      put_chunk(out, "IDAT", image_data(frame.image));
+      continue;
+    }
+    std::string fdat;
+    put_u32(fdat, sequence++);
+    put_chunk(out, "fdAT", fdat + image_data(frame.image));
+  }
+  put_chunk(out, "IEND", "");
+  return out;
+}
+
+}  // namespace pelu::make::testing
