@@ -154,8 +154,10 @@ std::string png_of(const Image& image) {
 std::string apng_of(std::uint32_t width, std::uint32_t height, const std::vector<ApngFrame>& frames,
                     bool hidden_default) {
   const auto image_data = [](const Image& image) {
+    // The chunks view into the file, so it must outlive the loop.
+    const std::string png = png_of(image);
     std::string data;
-    for (const auto& chunk : pack::png_chunks(png_of(image)))
+    for (const auto& chunk : pack::png_chunks(png))
       if (chunk.type == "IDAT") data.append(chunk.data);
     return data;
   };
