@@ -3,7 +3,7 @@ import { PlayerController } from "./controller";
 import { FakeClock } from "../tests/support/fake-clock";
 import { installFakeHost, loads, type FakeHostConfig } from "../tests/support/fake-host";
 import { testPack } from "../tests/support/test-pack";
-import { checkRecentPacks, loadRecentPacks, RECENT_PACKS_KEY, startRecentPacksCheck } from "./recent";
+import { checkRecentPacks, fileName, loadRecentPacks, RECENT_PACKS_KEY, startRecentPacksCheck } from "./recent";
 import { LAST_PACK_PATH_KEY } from "./settings";
 
 beforeEach(() => localStorage.clear());
@@ -110,4 +110,13 @@ describe("the recent packs list", () => {
     expect(host.argsOf("app.files_exist")).toEqual([]);
     expect(controller.missingPacks.size).toBe(0);
   });
+});
+
+test.each([
+  { path: "/home/u/角色/pet.pelupack.zip", name: "pet.pelupack.zip" },
+  { path: '/home/u/a "b" \\ c.zip', name: 'a "b" \\ c.zip' },
+  { path: "C:\\Users\\u\\pet.zip", name: "pet.zip" },
+  { path: "pet.zip", name: "pet.zip" },
+])("the file's name of $path", ({ path, name }) => {
+  expect(fileName(path)).toBe(name);
 });

@@ -41,9 +41,11 @@ export function withRecentPack(packs: readonly RecentPack[], used: RecentPack): 
   return [used, ...packs.filter((pack) => pack.path !== used.path)].slice(0, RECENT_PACKS_MAX);
 }
 
-// The file's name, for a pack whose display name is not known.
+// The file's name, for a pack whose display name is not known. A backslash is part of a POSIX file's
+// name, and a separator only in a path of the other kind (C:\\…).
 export function fileName(path: string): string {
-  return path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1) || path;
+  const end = path.startsWith("/") ? path.lastIndexOf("/") : Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
+  return path.slice(end + 1) || path;
 }
 
 // Asks the host which listed packs are gone, where it can say; elsewhere none is marked.

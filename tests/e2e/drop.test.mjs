@@ -1,9 +1,12 @@
 // Files dragged from a file manager (a stand-in window of the test's own) and dropped on the pet, through
-// the X drag-and-drop protocol with the real pointer: a pack is imported; anything else opens nothing.
+// the X drag-and-drop protocol with the real pointer: a pack is imported, an animated GIF made into one
+// by pelupack-make first; anything else opens nothing.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
+import { execFile, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { promisify } from 'node:util';
 import { after, before, test } from 'node:test';
 import {
   center,
@@ -24,9 +27,12 @@ import {
 let desktop;
 let app;
 let home;
+let artifacts;
 
 before(async () => {
-  desktop = await startDesktop();
+  artifacts = requiredEnv('PELU_E2E_ARTIFACTS');
+  mkdirSync(artifacts, { recursive: true });
+  desktop = await startDesktop({ compositor: true });
   home = makeHome();
   app = await launchStillPet({
     desktop,
@@ -110,4 +116,76 @@ test('any other drop is refused and opens nothing', async (t) => {
       assert.equal(await app.run("return document.querySelector('.panel')"), null);
     });
   }
+});
+
+// A round orange face that blinks: two frames, drawn by ImageMagick.
+async function writeBlinkingGif(path) {
+  const face = ['-fill', '#e8a23c', '-draw', 'circle 60,64 60,24', '-fill', '#2b2118'];
+  await promisify(execFile)('convert', [
+    '-size',
+    '120x120',
+    'xc:none',
+    ...face,
+    '-draw',
+    'circle 46,58 46,52',
+    '-draw',
+    'circle 74,58 74,52',
+    '(',
+    '-size',
+    '120x120',
+    'xc:none',
+    ...face,
+    '-draw',
+    'rectangle 40,57 52,59',
+    '-draw',
+    'rectangle 68,57 80,59',
+    ')',
+    '-set',
+    'delay',
+    '40',
+    '-dispose',
+    'background',
+    '-loop',
+    '0',
+    path,
+  ]);
+}
+
+test('an animated GIF dropped on the pet is made into a pack in the profile and becomes the pet', async () => {
+  const gif = join(home, 'blink.gif');
+  await writeBlinkingGif(gif);
+  const ended = await dragFrom({ uris: [pathToFileURL(gif).href] });
+  assert.equal(ended.succeeded, true);
+  const made = join(home, '.local/share/com.pelu.PetPlayer/packs/blink.pelupack.zip');
+  await waitFor('the made pack to show', async () =>
+    app.run(`return localStorage.getItem('${LAST_PACK_PATH_KEY}') === arguments[0]`, [made]),
+  );
+  const checked = spawnSync(requiredEnv('PELUPACK_CHECK'), ['--deep', made], { encoding: 'utf8' });
+  assert.equal(checked.stdout.trim(), `${made}: OK`);
+  assert.equal(await app.run("return document.querySelector('.panel')"), null);
+  await sleep(500);
+  await desktop.screenshot(join(artifacts, 'dropped-gif-pet.png'));
+
+  // The same name again: a second pack beside the first, which stays.
+  const again = await dragFrom({ uris: [pathToFileURL(gif).href] });
+  assert.equal(again.succeeded, true);
+  await waitFor('the second made pack to show', async () =>
+    app.run(`return localStorage.getItem('${LAST_PACK_PATH_KEY}') === arguments[0]`, [
+      made.replace('blink.', 'blink-2.'),
+    ]),
+  );
+  assert.ok(existsSync(made));
+});
+
+test("a GIF the maker cannot read shows the maker's message in the panel, and the pet stays", async () => {
+  const broken = join(home, 'broken.gif');
+  writeFileSync(broken, 'GIF89a, and then nothing of a picture');
+  const before = await stageLabel();
+  await dragFrom({ uris: [pathToFileURL(broken).href] });
+  await waitFor('the message', () => app.run("return document.querySelector('.error-message') !== null"));
+  const message = await app.run("return document.querySelector('.error-message').textContent");
+  assert.match(message, /^無法把「broken\.gif」做成角色包：\S/);
+  assert.equal(await stageLabel(), before);
+  await sleep(300);
+  await desktop.screenshot(join(artifacts, 'dropped-broken-gif.png'));
 });
