@@ -81,7 +81,10 @@ async function recall(controller: PlayerController): Promise<void> {
 // The program was started again: whoever did it wants to see the pet, as "顯示角色" and
 // "把角色叫回來" would show it. Among several pets, each comes back to the place the host gives it, so
 // that none lands on another; an open panel is placed as the recall places it.
-export async function presentPet(controller: PlayerController, at: { x: number; y: number } | null = null): Promise<void> {
+export async function presentPet(
+  controller: PlayerController,
+  at: { x: number; y: number } | null = null,
+): Promise<void> {
   controller.resetActivity();
   if (at === null || controller.panelOpen) return await recall(controller);
   controller.relocations += 1;

@@ -98,7 +98,10 @@ async function addThroughMenu(path) {
   await promisify(execFile)('xdotool', ['type', '--delay', '2', path], { env: desktop.env });
   await sleep(500);
   await keyboard.press(desktop.env, 'Return');
-  await waitFor('the dialog to close', async () => !(await findWindows(desktop.env, { name: '^匯入' })).includes(dialog));
+  await waitFor(
+    'the dialog to close',
+    async () => !(await findWindows(desktop.env, { name: '^匯入' })).includes(dialog),
+  );
   await waitFor('the new pet', async () => (await petWindows()).length === before + 1);
 }
 
@@ -169,7 +172,10 @@ test("a change in one pet's panel leaves the others' settings alone", async () =
   assert.equal(after[SETTINGS_KEY], before[SETTINGS_KEY]);
   assert.equal(after['pelu-pet-player.pet-3.settings.v1'], before['pelu-pet-player.pet-3.settings.v1']);
   await app.run("document.querySelector('.icon-button').click()");
-  await waitFor("pet-2's panel closed", async () => (await app.run("return document.querySelector('.panel')")) === null);
+  await waitFor(
+    "pet-2's panel closed",
+    async () => (await app.run("return document.querySelector('.panel')")) === null,
+  );
 });
 
 test('after a quit and a start the three pets are where they were; one that is lost is pulled onto the monitor', async () => {
@@ -234,7 +240,10 @@ function startAgain() {
 test('a second start adds no program and no icon: every pet shows and comes back, each beside the others', async () => {
   await area.click('隱藏角色', { under: packs.third.name });
   await waitFor('pet-3 hidden', async () => (await petWindows()).length === 1);
-  for (const [label, x] of [['pet', 0], ['pet-3', 1700]]) {
+  for (const [label, x] of [
+    ['pet', 0],
+    ['pet-3', 1700],
+  ]) {
     await switchToPet(label);
     await app.invoke('window.set_position', { x, y: 0 });
   }

@@ -192,6 +192,8 @@ void end_program(App::Backend& backend);
 // The pets (pets.cpp): those of the profile's list opened at start; one added from the menu, or
 // removed; the list written again when a pet has come, gone or moved.
 void open_pets(App::Backend& backend);
+// The pets there are now, in their order: every one whose window is there and was not removed.
+std::vector<Window*> live_pets(App::Backend& backend);
 Reply add_pet(Window& asking, const Value& args);
 Reply remove_pet(Window& window);
 // A later start asked for the program: each pet shows and comes back, as its page decides, several of

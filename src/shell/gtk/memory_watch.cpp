@@ -1,8 +1,6 @@
 // The pages' web process past its memory limit, which grows with the pets it serves, is ended from here. WebKit's own
 // check of the same limit runs on the web process's main thread, which a page busy decoding (an animated sheet of
 // thousands of frames) never lets it reach; this one runs in the host.
-#include <algorithm>
-
 #include "shell/gtk/backend.hpp"
 #include "shell/process_memory.hpp"
 
@@ -21,8 +19,7 @@ constexpr std::string_view WEB_PROCESS_NAME = "WebKitWebProces";
 // idle pet reads one small file four times a second; fifty times while the page takes in a pack.
 gboolean check(gpointer data) {
   auto& backend = *static_cast<App::Backend*>(data);
-  const auto pets = std::ranges::count_if(backend.windows, [](const auto& window) { return !window->removed; });
-  const std::uint64_t limit = std::uint64_t{backend.config.page_memory.limit_mib(static_cast<std::size_t>(pets))} << 20;
+  const std::uint64_t limit = std::uint64_t{backend.config.page_memory.limit_mib(live_pets(backend).size())} << 20;
   std::vector<int>& known = backend.web_processes;
   for (int attempt = 0; attempt < 2; ++attempt) {
     bool gone = known.empty();

@@ -20,13 +20,6 @@ constexpr const char* PETS_FILE = "pets";
 constexpr guint SAVE_DELAY_MS = 1000;
 constexpr guint REMOVE_DELAY_MS = 100;
 
-std::vector<Window*> live_pets(App::Backend& backend) {
-  std::vector<Window*> pets;
-  for (const auto& window : backend.windows)
-    if (window->window && !window->removed) pets.push_back(window.get());
-  return pets;
-}
-
 std::vector<Pet> pet_list(App::Backend& backend) {
   std::vector<Pet> pets;
   for (const Window* window : live_pets(backend)) pets.push_back({window->label, window->place});
@@ -53,6 +46,13 @@ Rect pointer_work_area(GtkWindow* window) {
 }
 
 }  // namespace
+
+std::vector<Window*> live_pets(App::Backend& backend) {
+  std::vector<Window*> pets;
+  for (const auto& window : backend.windows)
+    if (window->window && !window->removed) pets.push_back(window.get());
+  return pets;
+}
 
 void open_pets(App::Backend& backend) {
   const Identity& identity = backend.config.identity;

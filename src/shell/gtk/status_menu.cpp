@@ -45,14 +45,6 @@ constexpr const char* UNNAMED_PET = "尚未匯入角色";
 constexpr const char* ITEM_KEY = "pelu-item";
 constexpr const char* PET_KEY = "pelu-pet";
 
-// The pets the menu offers: every one whose window is there.
-std::vector<Window*> live_pets(App::Backend& backend) {
-  std::vector<Window*> pets;
-  for (const auto& window : backend.windows)
-    if (window->window && !window->removed) pets.push_back(window.get());
-  return pets;
-}
-
 Window* pet_labelled(App::Backend& backend, std::string_view label) {
   for (Window* pet : live_pets(backend))
     if (pet->label == label) return pet;
