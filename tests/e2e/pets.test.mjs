@@ -15,6 +15,7 @@ import {
   launchApp,
   launchStillPet,
   makeHome,
+  petKeys,
   removeHome,
   requiredEnv,
   sleep,
@@ -107,8 +108,7 @@ async function addThroughMenu(path) {
 
 const overlap = (a, b) => a.x < b.x + 224 && b.x < a.x + 224 && a.y < b.y + 224 && b.y < a.y + 224;
 
-const settingsOf = (stored, label) =>
-  JSON.parse(stored[label === 'pet' ? SETTINGS_KEY : `pelu-pet-player.${label}.settings.v1`] ?? '{}');
+const settingsOf = (stored, label) => JSON.parse(stored[petKeys(label).settings] ?? '{}');
 const allPaused = async (labels) => {
   const stored = await storage();
   return labels.every((label) => settingsOf(stored, label).paused === true);
@@ -138,8 +138,8 @@ test('two pets added through the menu, each with its own pack, beside the others
   assert.equal(app.webProcesses().length, 1);
 
   const stored = await storage();
-  assert.equal(stored['pelu-pet-player.pet-2.last-pack-path'], packs.second.path);
-  assert.equal(stored['pelu-pet-player.pet-3.last-pack-path'], packs.third.path);
+  assert.equal(stored[petKeys('pet-2').lastPackPath], packs.second.path);
+  assert.equal(stored[petKeys('pet-3').lastPackPath], packs.third.path);
   assert.equal(stored[LAST_PACK_PATH_KEY], requiredEnv('PELU_SAMPLE_PACK'));
   assert.deepEqual(await area.layout(), [
     [FIRST, PET_ITEMS],
@@ -170,7 +170,7 @@ test("a change in one pet's panel leaves the others' settings alone", async () =
   await waitFor("pet-2's new setting stored", async () => settingsOf(await storage(), 'pet-2').wander === false);
   const after = await storage();
   assert.equal(after[SETTINGS_KEY], before[SETTINGS_KEY]);
-  assert.equal(after['pelu-pet-player.pet-3.settings.v1'], before['pelu-pet-player.pet-3.settings.v1']);
+  assert.equal(after[petKeys('pet-3').settings], before[petKeys('pet-3').settings]);
   await app.run("document.querySelector('.icon-button').click()");
   await waitFor(
     "pet-2's panel closed",
