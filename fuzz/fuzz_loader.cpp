@@ -94,7 +94,7 @@ bool served_as(const Value& loaded, const Value& opened, const pelu::app::SheetS
 void check_open(const std::string& path) {
   const Value args = pelu::shell::Object{{"path", path}};
   pelu::app::SheetStore sheets;
-  const pelu::shell::Reply opened = pelu::app::open_pack_reply(args, sheets);
+  const pelu::shell::Reply opened = pelu::app::open_pack_reply("pet", args, sheets);
   const pelu::shell::Reply loaded = pelu::app::load_pack_reply(args);
   // pack.open also decodes every sheet: only a sheet that will not show may part their ways, and
   // then its message is the one for the first such sheet.

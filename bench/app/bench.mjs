@@ -10,10 +10,11 @@
 //   BENCH_SECONDS         length of each steady-state measurement (default 60)
 //   BENCH_RUNS            runs of each figure (default 3)
 //   BENCH_SETTLE_SECONDS  wait between reaching a state and measuring it (default 5)
-//   BENCH_ONLY            some of: states, cold, import, changes (comma-separated; default all)
+//   BENCH_ONLY            some of: states, cold, import, changes, pets (comma-separated; default all)
 //   BENCH_STATES          only the states whose names begin with one of these (comma-separated)
 //   PELU_BUILD            the build directory (default build/ of this source tree)
-//   --smoke               one short run of one state, one anchor and one cold start: checks the harness
+//   --smoke               one short run of one state, one anchor, one cold start and two pets: checks
+//                         the harness
 import { execFile } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { cpus } from 'node:os';
@@ -26,6 +27,7 @@ import {
   makeHome,
   pointer,
   removeHome,
+  seedPets,
   settledGeometry,
   sleep,
   startDesktop,
@@ -53,7 +55,7 @@ const env = (name, fallback) => (process.env[name] ? Number(process.env[name]) :
 const SECONDS = smoke ? 3 : env('BENCH_SECONDS', 60);
 const RUNS = smoke ? 1 : env('BENCH_RUNS', 3);
 const SETTLE_MS = (smoke ? 1 : env('BENCH_SETTLE_SECONDS', 5)) * 1000;
-const SECTIONS = new Set((process.env.BENCH_ONLY || 'states,cold,import,changes').split(','));
+const SECTIONS = new Set((process.env.BENCH_ONLY || 'states,cold,import,changes,pets').split(','));
 // What a drag waits after the last move before it counts as over, by the page's own rule.
 const DRAG_SETTLE_MS = 220;
 
@@ -316,11 +318,43 @@ async function anchorChangesRun(desktop, anchor, pack) {
   }
 }
 
+// Several idle pets of the sample in one program, four to a row, clear of each other.
+const PET_COUNTS = [1, 2, 4, 8];
+const COMPACT = 224;
+const petPlace = (i) => ({ x: 96 + (i % 4) * 400, y: 120 + Math.floor(i / 4) * 440 });
+
+// From the exec to every pet's first frame, each in its own window's place; then the idle pets' cost.
+async function petsRun(desktop, count) {
+  const home = makeHome();
+  try {
+    const places = Array.from({ length: count }, (_, i) => petPlace(i));
+    await seedPets({ desktop, binary: paths.automation, home, pack: sample.path, places });
+    const { env: programEnvironment, token } = programEnv(desktop, home);
+    const regions = places.flatMap(({ x, y }) => ['--region', `${x},${y},${COMPACT},${COMPACT}`]);
+    const seen = await probes.watch(
+      desktop,
+      [...looks(SAMPLE_LOOK), ...regions, '--timeout', '60000', '--exec', paths.player],
+      { env: programEnvironment },
+    );
+    const app = programHandle({ desktop, token, pid: seen.pid, title: TITLES.player });
+    try {
+      if (seen.ms === null) throw new Error(`not every one of ${count} pets showed its first frame`);
+      const windowId = await app.window();
+      await sleep(SETTLE_MS);
+      return { firstFrames: seen.ms, ...(await measure(desktop, app, windowId)) };
+    } finally {
+      await app.stop();
+    }
+  } finally {
+    removeHome(home);
+  }
+}
+
 // Every run's figures, written again after each one, so that a run that fails keeps the others.
 const resultsFile = join(paths.work, 'results', `${new Date().toISOString().replaceAll(':', '-').slice(0, 19)}.json`);
 
 async function runAll(desktop) {
-  const results = { states: {}, anchors: {}, cold: {}, imports: {}, changes: {}, anchorChanges: {} };
+  const results = { states: {}, anchors: {}, cold: {}, imports: {}, changes: {}, anchorChanges: {}, pets: {} };
   const push = (group, name, value) => {
     (group[name] ??= []).push(value);
     if (!smoke) writeFileSync(resultsFile, JSON.stringify({ seconds: SECONDS, runs: RUNS, results }, null, 1));
@@ -382,6 +416,17 @@ async function runAll(desktop) {
         removeHome(anchorHome);
       }
     }
+    if (SECTIONS.has('pets')) {
+      for (const count of smoke ? [2] : PET_COUNTS) {
+        progress(`run ${run}/${RUNS}: ${count} idle pets`);
+        push(results.pets, count, await petsRun(desktop, count));
+      }
+      // Each extra pet's cost is set against the native anchor's of the same run.
+      if (!SECTIONS.has('states')) {
+        progress(`run ${run}/${RUNS}: native anchor`);
+        push(results.anchors, 'native', await steadyAnchor(desktop, ANCHORS[0]));
+      }
+    }
     if (SECTIONS.has('import') && !smoke) {
       for (const pack of [packs.sample, packs.big, packs.max]) {
         progress(`run ${run}/${RUNS}: import of the ${pack.name} pack`);
@@ -398,6 +443,48 @@ async function runAll(desktop) {
     }
   }
   return results;
+}
+
+// N idle pets against one: what each pet beyond the first adds, and that against the native anchor's
+// own cost (the floor of drawing a pet at all).
+function petsReport(results) {
+  const native = spread((results.anchors.native ?? []).map((r) => r.cpu));
+  const one = results.pets[1] ?? [];
+  const median = (runs, pick) => spread(runs.map(pick)).median;
+  const rows = [
+    [
+      'pets',
+      'CPU, %',
+      'CPU per extra pet',
+      '× native',
+      'PSS alone, MiB',
+      'PSS per extra pet',
+      'start → every first frame, ms',
+    ],
+  ];
+  for (const count of PET_COUNTS) {
+    const runs = results.pets[count];
+    if (!runs) continue;
+    const cpu = spread(runs.map((r) => r.cpu));
+    const pss = spread(runs.map((r) => r.alone.total));
+    const extra = (pick) => (count > 1 && one.length ? (median(runs, pick) - median(one, pick)) / (count - 1) : null);
+    const cpuExtra = extra((r) => r.cpu);
+    const pssExtra = extra((r) => r.alone.total);
+    rows.push([
+      String(count),
+      spreadText(cpu, 2),
+      cpuExtra === null ? '' : number(cpuExtra, 2),
+      cpuExtra === null || !native?.median ? '' : number(cpuExtra / native.median),
+      spreadText(pss, 0),
+      pssExtra === null ? '' : number(pssExtra, 1),
+      spreadText(spread(runs.map((r) => r.firstFrames)), 0),
+    ]);
+  }
+  return [
+    `Idle pets of the sample in one program: median (min–max) of ${RUNS} run(s); per extra pet from the medians, against the native anchor's ${spreadText(native, 2)} %`,
+    '',
+    table(rows),
+  ].join('\n');
 }
 
 function report(results, machine) {
@@ -506,6 +593,7 @@ function report(results, machine) {
     rows.push(['anchor: webkit sheet change', spreadText(webkit, 0), '', '']);
     lines.push(table(rows), '');
   }
+  if (Object.keys(results.pets).length) lines.push(petsReport(results), '');
   lines.push(
     `Machine: ${number(machine.busy, 1)} of ${machine.cores} cores busy on average during the run (this benchmark included); load average ${machine.load}`,
   );

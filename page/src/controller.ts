@@ -5,11 +5,14 @@ import { loadRecentPacks, saveRecentPacks, withRecentPack, type RecentPack } fro
 import {
   applySettingsChange,
   applyTriggerChange,
+  FIRST_PET,
   loadLastPackPath,
   loadSettings,
   normalizeTrigger,
+  petStorage,
   saveLastPackPath,
   type ActionTrigger,
+  type PetStorage,
   type PlayerSettings,
 } from "./settings";
 import {
@@ -86,6 +89,12 @@ export const DIALOG_FAILURE_PREFIX = "無法開啟檔案選擇器：";
 
 export interface ControllerOptions {
   clock?: Clock;
+  // Asked already, by whoever needed the answer before the controller could exist.
+  capabilities?: Promise<HostCapabilities>;
+  // Which pet's entries the page reads and writes; the first pet's without it.
+  storage?: PetStorage;
+  // The pack chosen when this pet was added from the status menu, loaded at start in place of a stored one.
+  addedPack?: string;
 }
 
 export class PlayerController {
@@ -94,6 +103,7 @@ export class PlayerController {
   // What the host offers beyond the base contract: asked first, before any newer request, and the only
   // way the page learns it.
   readonly capabilities: Promise<HostCapabilities>;
+  readonly storage: PetStorage;
   // Read once, when the page starts; only a successful load writes the stored entry.
   readonly lastPackPath: string;
   // Settles once the host has said whether its profile can be read and written. Until then, and for
@@ -144,9 +154,10 @@ export class PlayerController {
 
   constructor(options: ControllerOptions = {}) {
     this.clock = options.clock ?? systemClock;
-    this.capabilities = this.shell.capabilities();
-    this.#settings = loadSettings();
-    this.lastPackPath = loadLastPackPath();
+    this.capabilities = options.capabilities ?? this.shell.capabilities();
+    this.storage = options.storage ?? petStorage(FIRST_PET);
+    this.#settings = loadSettings(this.storage);
+    this.lastPackPath = loadLastPackPath(this.storage) || (options.addedPack ?? "");
     this.#recentPacks = loadRecentPacks();
     this.#panelOpen = this.lastPackPath === "";
     this.#awaitingStoredPack = this.lastPackPath !== "";
@@ -383,7 +394,9 @@ export class PlayerController {
     this.recentPacks = withRecentPack(this.recentPacks, { path, name: pack.display_name });
     if (this.missingPacks.has(path)) this.missingPacks = new Set([...this.missingPacks].filter((p) => p !== path));
     if (await this.storageWritable) {
-      saveLastPackPath(path);
+      // Every pet shares the one list: another pet may have used a pack since this page read it.
+      this.recentPacks = withRecentPack(loadRecentPacks(), { path, name: pack.display_name });
+      saveLastPackPath(path, this.storage);
       saveRecentPacks(this.recentPacks);
     }
     return true;
@@ -431,21 +444,25 @@ export class PlayerController {
     }
   }
 
-  async importPack(): Promise<void> {
-    this.resetActivity();
-    let path: string | null;
+  // The pack file the user picks, or null when the dialog is cancelled or fails (the failure shown).
+  async choosePackFile(): Promise<string | null> {
     try {
-      path = await this.shell.openFile({
+      const path = await this.shell.openFile({
         title: IMPORT_DIALOG_TITLE,
         filters: [{ name: IMPORT_FILTER_NAME, extensions: ["zip"] }],
         folder: await this.#dialogFolder(),
       });
+      return typeof path === "string" ? path : null;
     } catch (reason) {
       this.errorMessage = DIALOG_FAILURE_PREFIX + failureText(reason);
-      return;
+      return null;
     }
-    if (typeof path !== "string") return;
-    await this.loadPack(path);
+  }
+
+  async importPack(): Promise<void> {
+    this.resetActivity();
+    const path = await this.choosePackFile();
+    if (path !== null) await this.loadPack(path);
   }
 
   #changed(field: DrawnField): void {

@@ -65,7 +65,7 @@ describe("the status-area menu", () => {
     const { host, controller } = setUp({ autostart: true });
     await settle();
     expect(host.argsOf("app.set_status_menu")).toEqual([
-      { hidden: false, paused: false, clickThrough: false, hideOnFullScreen: false },
+      { hidden: false, paused: false, clickThrough: false, hideOnFullScreen: false, name: "測試角色" },
     ]);
     expect(controller.autostart).toBe(true);
   });
@@ -182,6 +182,7 @@ describe("the status-area menu", () => {
       paused: isPaused(controller),
       clickThrough: controller.clickThrough,
       hideOnFullScreen: controller.settings.hideOnFullScreen,
+      name: "測試角色",
     });
   });
 
@@ -307,6 +308,17 @@ describe("a second start of the program", () => {
       { "window.set_position": { x: 2768, y: 408 } },
       "window.show",
     ]);
+  });
+
+  test("one pet among several comes back to the place the host gives it, beside the others", async () => {
+    const { host, controller } = setUp();
+    controller.isHidden = true;
+    await settle();
+    const since = host.calls.length;
+    host.activate({ x: 608, y: 408 });
+    await settle();
+    expect(controller.isHidden).toBe(false);
+    expect(carried(host, since)).toEqual([{ "window.set_position": { x: 608, y: 408 } }, "window.show"]);
   });
 });
 

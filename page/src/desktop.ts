@@ -2,7 +2,9 @@
 // full-screen windows, and starting at login. The controller holds the state; the host carries out
 // what it says and reports what the user chose and what the desktop did.
 import type { PlayerController } from "./controller";
+import { roundHalfUp } from "./layout";
 import { recallToPointer } from "./monitors";
+import { addPet, removePet } from "./pets";
 import { failureText, type MenuItem, type NewerEvent, type NewerOperation, type StatusMenuState } from "./shell";
 
 // Nothing moves by itself, nothing plays by itself, nothing falls asleep.
@@ -16,6 +18,7 @@ export function statusMenuState(controller: PlayerController): StatusMenuState {
     paused: isPaused(controller),
     clickThrough: controller.clickThrough,
     hideOnFullScreen: controller.settings.hideOnFullScreen === true,
+    name: controller.pack?.display_name ?? "",
   };
 }
 
@@ -76,10 +79,17 @@ async function recall(controller: PlayerController): Promise<void> {
 }
 
 // The program was started again: whoever did it wants to see the pet, as "顯示角色" and
-// "把角色叫回來" would show it.
-export async function presentPet(controller: PlayerController): Promise<void> {
+// "把角色叫回來" would show it. Among several pets, each comes back to the place the host gives it, so
+// that none lands on another; an open panel is placed as the recall places it.
+export async function presentPet(
+  controller: PlayerController,
+  at: { x: number; y: number } | null = null,
+): Promise<void> {
   controller.resetActivity();
-  await recall(controller);
+  if (at === null || controller.panelOpen) return await recall(controller);
+  controller.relocations += 1;
+  await controller.shell.petWindow.setPosition(roundHalfUp(at.x), roundHalfUp(at.y)).catch(() => {});
+  showForUser(controller);
 }
 
 function openPanel(controller: PlayerController): void {
@@ -89,8 +99,9 @@ function openPanel(controller: PlayerController): void {
   controller.panelOpen = true;
 }
 
-// Every item is a user gesture.
-export async function applyMenuItem(controller: PlayerController, item: MenuItem): Promise<void> {
+// Every item is a user gesture. A switch the menu sets for every pet at once comes with the state it
+// takes (`enabled`); without it, the item toggles this pet's.
+export async function applyMenuItem(controller: PlayerController, item: MenuItem, enabled?: boolean): Promise<void> {
   controller.resetActivity();
   switch (item) {
     case "toggle_visible":
@@ -109,19 +120,25 @@ export async function applyMenuItem(controller: PlayerController, item: MenuItem
       await recall(controller);
       return;
     case "pause":
-      controller.updateSettings({ paused: !isPaused(controller) });
+      controller.updateSettings({ paused: enabled ?? !isPaused(controller) });
       return;
     case "click_through":
-      controller.clickThrough = !controller.clickThrough;
+      controller.clickThrough = enabled ?? !controller.clickThrough;
       return;
     case "hide_on_full_screen":
-      controller.updateSettings({ hideOnFullScreen: controller.settings.hideOnFullScreen !== true });
+      controller.updateSettings({ hideOnFullScreen: enabled ?? controller.settings.hideOnFullScreen !== true });
       return;
     case "autostart":
       // The menu showed the entry as it is on disk, which may have changed since the page last read it.
       await refreshAutostart(controller);
       // A menu has no room for the reason: the panel shows it.
-      if (!(await setAutostart(controller, controller.autostart !== true))) openPanel(controller);
+      if (!(await setAutostart(controller, enabled ?? controller.autostart !== true))) openPanel(controller);
+      return;
+    case "add_pet":
+      if (!(await addPet(controller))) openPanel(controller);
+      return;
+    case "remove":
+      if (!(await removePet(controller))) openPanel(controller);
       return;
   }
 }
@@ -177,8 +194,8 @@ export function startDesktop(controller: PlayerController): () => void {
 
   void refreshAutostart(controller);
   void pushMenu();
-  const stopMenu = desktop.onMenu((item) => {
-    if (!stopped) void applyMenuItem(controller, item);
+  const stopMenu = desktop.onMenu((item, enabled) => {
+    if (!stopped) void applyMenuItem(controller, item, enabled);
   });
   const unsubscribe = controller.subscribe((field) => {
     if (field === "isHidden") void showOrHide(controller.isHidden);
@@ -190,7 +207,7 @@ export function startDesktop(controller: PlayerController): () => void {
     }
     // The entry may have been made or removed by hand since it was last read.
     if (field === "panelOpen" && controller.panelOpen) void refreshAutostart(controller);
-    if (field === "settings" || field === "isHidden" || field === "clickThrough") queueMenu();
+    if (field === "settings" || field === "isHidden" || field === "clickThrough" || field === "pack") queueMenu();
   });
   // A host without the event: what it would tell goes unnoticed, as before.
   const hear = (event: NewerEvent, subscribe: () => Promise<() => Promise<void>>) =>
@@ -206,8 +223,8 @@ export function startDesktop(controller: PlayerController): () => void {
     });
   hear("full_screen", () => petWindow.onFullScreen((active) => handleFullScreen(controller, active)));
   hear("activated", () =>
-    petWindow.onActivated(() => {
-      if (!stopped) void presentPet(controller);
+    petWindow.onActivated((at) => {
+      if (!stopped) void presentPet(controller, at);
     }),
   );
 

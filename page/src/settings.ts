@@ -24,6 +24,30 @@ export interface PlayerSettings {
 export const SETTINGS_KEY = "pelu-pet-player.settings.v1";
 export const LAST_PACK_PATH_KEY = "pelu-pet-player.last-pack-path";
 
+// The label of the first pet, the one every earlier version had (`window.label`).
+export const FIRST_PET = "pet";
+
+// One pet's two entries. Every pet of the program shares the origin's local storage, so each keeps
+// its own: the first pet the two it always kept, every other pet two named after its label. Once
+// forgotten (the pet was removed), nothing is written to them again.
+export interface PetStorage {
+  readonly label: string;
+  readonly settingsKey: string;
+  readonly lastPackPathKey: string;
+  forgotten: boolean;
+}
+
+export function petStorage(label: string): PetStorage {
+  if (label === FIRST_PET)
+    return { label, settingsKey: SETTINGS_KEY, lastPackPathKey: LAST_PACK_PATH_KEY, forgotten: false };
+  return {
+    label,
+    settingsKey: `pelu-pet-player.${label}.settings.v1`,
+    lastPackPathKey: `pelu-pet-player.${label}.last-pack-path`,
+    forgotten: false,
+  };
+}
+
 export const SLEEP_AFTER_CHOICES = [1, 3, 5, 10] as const;
 export const IDLE_TRIGGER_MINUTES = [1, 3, 5, 10, 20] as const;
 export const RANDOM_TRIGGER_MINUTES = [2, 5, 10, 15, 30] as const;
@@ -58,9 +82,9 @@ function defaults(): PlayerSettings {
 
 // Stored values are taken as they are; only `actionTriggers` must be an object (an array counts,
 // keyed by position). Keys the record doesn't define are carried along to every later save.
-export function loadSettings(): PlayerSettings {
+export function loadSettings(storage: PetStorage = petStorage(FIRST_PET)): PlayerSettings {
   try {
-    const text = localStorage.getItem(SETTINGS_KEY);
+    const text = localStorage.getItem(storage.settingsKey);
     if (!text) return defaults();
     const parsed: unknown = JSON.parse(text);
     if (!isObject(parsed)) return defaults();
@@ -72,7 +96,8 @@ export function loadSettings(): PlayerSettings {
 }
 
 // A refused write (quota, storage disabled) leaves the value in memory only; the next change tries again.
-function store(key: string, value: string): void {
+function store(storage: PetStorage, key: string, value: string): void {
+  if (storage.forgotten) return;
   try {
     localStorage.setItem(key, value);
   } catch {
@@ -80,12 +105,12 @@ function store(key: string, value: string): void {
   }
 }
 
-export function saveSettings(settings: PlayerSettings): void {
+export function saveSettings(settings: PlayerSettings, storage: PetStorage = petStorage(FIRST_PET)): void {
   // No prototype, so that carried keys such as "constructor" or "__proto__" are plain keys too.
   const ordered: Record<string, unknown> = Object.create(null);
   for (const field of SETTINGS_FIELDS) ordered[field] = settings[field];
   for (const [key, value] of Object.entries(settings)) if (!Object.hasOwn(ordered, key)) ordered[key] = value;
-  store(SETTINGS_KEY, JSON.stringify(ordered));
+  store(storage, storage.settingsKey, JSON.stringify(ordered));
 }
 
 // Invalid fields count as off; the stored entry is never touched.
@@ -116,16 +141,27 @@ export function applyTriggerChange(
   return { ...settings, actionTriggers: { ...settings.actionTriggers, [id]: { ...base, ...change } } };
 }
 
-export function loadLastPackPath(): string {
+export function loadLastPackPath(storage: PetStorage = petStorage(FIRST_PET)): string {
   try {
-    return localStorage.getItem(LAST_PACK_PATH_KEY) ?? "";
+    return localStorage.getItem(storage.lastPackPathKey) ?? "";
   } catch {
     return "";
   }
 }
 
-export function saveLastPackPath(path: string): void {
-  store(LAST_PACK_PATH_KEY, path);
+export function saveLastPackPath(path: string, storage: PetStorage = petStorage(FIRST_PET)): void {
+  store(storage, storage.lastPackPathKey, path);
+}
+
+// The pet goes: its entries with it, and none written again by what is still under way.
+export function forgetPet(storage: PetStorage): void {
+  storage.forgotten = true;
+  try {
+    localStorage.removeItem(storage.settingsKey);
+    localStorage.removeItem(storage.lastPackPathKey);
+  } catch {
+    // Storage that cannot be written kept nothing of the pet either.
+  }
 }
 
 // Once the host has said that the profile can be written: saves the settings in use then, which
@@ -133,6 +169,7 @@ export function saveLastPackPath(path: string): void {
 // A profile that could not be read or written is never written to.
 export function startSettingsSaving(owner: {
   readonly settings: PlayerSettings;
+  readonly storage: PetStorage;
   readonly storageWritable: Promise<boolean>;
   subscribe(listener: (field: string) => void): () => void;
 }): () => void {
@@ -140,9 +177,9 @@ export function startSettingsSaving(owner: {
   let unsubscribe = () => {};
   void owner.storageWritable.then((writable) => {
     if (!writable || stopped) return;
-    saveSettings(owner.settings);
+    saveSettings(owner.settings, owner.storage);
     unsubscribe = owner.subscribe((field) => {
-      if (field === "settings") saveSettings(owner.settings);
+      if (field === "settings") saveSettings(owner.settings, owner.storage);
     });
   });
   return () => {

@@ -7,7 +7,6 @@ namespace pelu::app {
 
 shell::Config build_config() {
   shell::WindowConfig pet;
-  pet.label = "pet";
   pet.title = std::string(PRODUCT_NAME);
   pet.page = "index.html";
   pet.width = COMPACT_SIZE;
@@ -23,9 +22,9 @@ shell::Config build_config() {
 
   shell::Config config;
   config.identity = {std::string(APPLICATION_ID), std::string(PRODUCT_NAME), std::string(VERSION)};
-  config.windows.push_back(std::move(pet));
+  config.pet = std::move(pet);
   config.assets = page_assets();
-  config.page_memory.limit_mib = PAGE_MEMORY_LIMIT_MIB;
+  config.page_memory = {.base_mib = PAGE_MEMORY_BASE_MIB, .per_pet_mib = PAGE_MEMORY_PER_PET_MIB};
   return config;
 }
 

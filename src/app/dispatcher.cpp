@@ -28,7 +28,7 @@ shell::Reply load_pack_reply(const shell::Value& args) {
   return pack_value(std::move(*pack));
 }
 
-shell::Reply open_pack_reply(const shell::Value& args, SheetStore& sheets) {
+shell::Reply open_pack_reply(std::string_view pet, const shell::Value& args, SheetStore& sheets) {
   auto path = shell::string_argument(args, bridge::name_of(bridge::HostCommand::pack_open), "path");
   if (!path) return std::unexpected(path.error());
   auto pack = pack::load_pack_from_path(*path, pack::SheetForm::png);
@@ -36,7 +36,7 @@ shell::Reply open_pack_reply(const shell::Value& args, SheetStore& sheets) {
   // The loader reads a sheet's header alone; a sheet the page cannot show would import as an empty
   // stage, so it fails the open before anything is published.
   if (auto fault = pack::undisplayable_sheet_message(*pack)) return std::unexpected(std::move(*fault));
-  sheets.publish(*pack);
+  sheets.publish(pet, *pack);
   return pack_value(std::move(*pack));
 }
 
@@ -83,10 +83,11 @@ HostCommands::~HostCommands() {
   worker_.join();
 }
 
-void HostCommands::dispatch(bridge::HostCommand command, const shell::Value& args, shell::Responder respond) {
+void HostCommands::dispatch(std::string_view pet, bridge::HostCommand command, const shell::Value& args,
+                            shell::Responder respond) {
   switch (command) {
     case bridge::HostCommand::recovery_notice: {
-      auto notice = recovery_.notice();
+      auto notice = recovery_.notice(pet);
       return respond(notice ? shell::Value(std::move(*notice)) : shell::Value(nullptr));
     }
     case bridge::HostCommand::app_capabilities: return respond(capabilities());
@@ -101,10 +102,10 @@ void HostCommands::dispatch(bridge::HostCommand command, const shell::Value& arg
   std::optional<std::uint64_t> page;
   if (command != bridge::HostCommand::pack_make)
     if (auto path = shell::string_argument(args, bridge::name_of(command), "path"))
-      page = recovery_.pack_requested(*path);
+      page = recovery_.pack_requested(pet, *path);
   {
     const std::scoped_lock lock(mutex_);
-    loads_.push_back({command, args, std::move(respond), page});
+    loads_.push_back({std::string(pet), command, args, std::move(respond), page});
   }
   wake_.notify_one();
 }
@@ -121,13 +122,13 @@ void HostCommands::run_loads() {
       load.respond(make_pack_reply(load.args, places_, maker_limit_));
       continue;
     }
-    shell::Reply reply = load.command == bridge::HostCommand::pack_open ? open_pack_reply(load.args, sheets_)
+    shell::Reply reply = load.command == bridge::HostCommand::pack_open ? open_pack_reply(load.pet, load.args, sheets_)
                                                                         : load_pack_reply(load.args);
     if (load.page) {
       const auto& path = std::get<std::string>(shell::member(load.args, "path")->data);
       std::optional<std::string_view> name;
       if (reply) name = std::get<std::string>(shell::member(*reply, "display_name")->data);
-      recovery_.pack_answered(*load.page, path, name);
+      recovery_.pack_answered(*load.page, load.pet, path, name);
     }
     load.respond(std::move(reply));
   }

@@ -20,8 +20,9 @@ namespace pelu::app {
 // The answer to one `load_pack_from_path`, the loader run to the end on the calling thread.
 shell::Reply load_pack_reply(const shell::Value& args);
 
-// The answer to one `pack.open`: the same record, its sheets put in `sheets` and named by their URLs.
-shell::Reply open_pack_reply(const shell::Value& args, SheetStore& sheets);
+// The answer to one `pack.open` of `pet`'s page: the same record, its sheets put in `sheets` and named
+// by their URLs.
+shell::Reply open_pack_reply(std::string_view pet, const shell::Value& args, SheetStore& sheets);
 
 // The answer to `app.capabilities`: the newer operations and events of the bridge's tables.
 shell::Value capabilities();
@@ -43,12 +44,13 @@ class HostCommands {
   HostCommands(const HostCommands&) = delete;
   HostCommands& operator=(const HostCommands&) = delete;
 
-  void dispatch(bridge::HostCommand command, const shell::Value& args, shell::Responder respond);
+  void dispatch(std::string_view pet, bridge::HostCommand command, const shell::Value& args, shell::Responder respond);
   Recovery& recovery() { return recovery_; }
-  const SheetStore& sheets() const { return sheets_; }
+  SheetStore& sheets() { return sheets_; }
 
  private:
   struct Load {
+    std::string pet;
     bridge::HostCommand command;
     shell::Value args;
     shell::Responder respond;

@@ -23,20 +23,21 @@ std::string skipped_pack_text(std::string_view name, std::string_view path, bool
 
 Recovery::Recovery(Clock clock) : clock_(std::move(clock)) {}
 
-std::uint64_t Recovery::pack_requested(std::string_view path) {
+std::uint64_t Recovery::pack_requested(std::string_view pet, std::string_view path) {
   const std::scoped_lock lock(mutex_);
-  pack_ = Pack{std::string(path), std::string(file_name(path))};
+  pack_ = Pack{std::string(pet), std::string(path), std::string(file_name(path))};
   ++loads_under_way_;
   return page_;
 }
 
-void Recovery::pack_answered(std::uint64_t page, std::string_view path, std::optional<std::string_view> display_name) {
+void Recovery::pack_answered(std::uint64_t page, std::string_view pet, std::string_view path,
+                             std::optional<std::string_view> display_name) {
   const std::scoped_lock lock(mutex_);
   if (page != page_) return;
   --loads_under_way_;
   if (!display_name) return;
   decoding_until_ = clock_() + DECODE_WINDOW;
-  if (pack_ && pack_->path == path) pack_->name = *display_name;
+  if (pack_ && pack_->pet == pet && pack_->path == path) pack_->name = *display_name;
 }
 
 bool Recovery::taking_in_pack(std::chrono::steady_clock::time_point now) const {
@@ -48,9 +49,10 @@ bool Recovery::taking_in_pack() const {
   return taking_in_pack(clock_());
 }
 
-std::optional<std::string> Recovery::notice() const {
+std::optional<std::string> Recovery::notice(std::string_view pet) const {
   const std::scoped_lock lock(mutex_);
-  return notice_;
+  if (!notice_ || notice_->pet != pet) return std::nullopt;
+  return notice_->text;
 }
 
 bool Recovery::page_ended(const shell::PageEnd& end) {
@@ -58,8 +60,9 @@ bool Recovery::page_ended(const shell::PageEnd& end) {
   const bool quick = end.run_time < QUICK_END;
   const std::optional<Pack> pack = std::exchange(pack_, std::nullopt);
   const bool blamed = pack && (end.out_of_memory || taking_in_pack(clock_()));
-  std::optional<std::string> blamed_before =
-      std::exchange(last_blamed_, blamed ? std::optional<std::string>(pack->path) : std::nullopt);
+  using Blame = std::pair<std::string, std::string>;
+  const std::optional<Blame> blamed_before =
+      std::exchange(last_blamed_, blamed ? std::optional<Blame>(Blame{pack->pet, pack->path}) : std::nullopt);
   // The next page starts afresh; answers still to come are the ended page's.
   ++page_;
   loads_under_way_ = 0;
@@ -71,9 +74,9 @@ bool Recovery::page_ended(const shell::PageEnd& end) {
     notice_.reset();
     return true;
   }
-  if (stage_ == Stage::reloaded && blamed && blamed_before == pack->path) {
+  if (stage_ == Stage::reloaded && blamed && blamed_before == Blame{pack->pet, pack->path}) {
     stage_ = Stage::without_pack;
-    notice_ = skipped_pack_text(pack->name, pack->path, end.out_of_memory);
+    notice_ = Notice{pack->pet, skipped_pack_text(pack->name, pack->path, end.out_of_memory)};
     return true;
   }
   if (stage_ == Stage::reloaded && pack && quick_reloads_ < QUICK_RELOADS_MAX) {

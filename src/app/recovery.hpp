@@ -4,7 +4,8 @@
 // soon after the page began to load, the page is loaded once more without the stored pack, and told
 // why (`recovery_notice`). Other quick ends load the page again at most twice in a row; a quick end
 // past that, after a load without the pack, or with no pack asked for, gives up: no loop of ends can
-// go on.
+// go on. The pets' pages share one web process: its ends are counted once for all, and only the pet
+// that asked for the blamed pack (the last one asked for) starts without it.
 #pragma once
 
 #include <chrono>
@@ -30,18 +31,19 @@ class Recovery {
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
   explicit Recovery(Clock clock = std::chrono::steady_clock::now);
 
-  // The page asked for a pack; the number names that page, for the answer.
-  std::uint64_t pack_requested(std::string_view path);
-  // The answer to it: the pack's display name, or nullopt when the load failed. An answer for a page
-  // that has since ended is no longer anyone's.
-  void pack_answered(std::uint64_t page, std::string_view path, std::optional<std::string_view> display_name);
+  // The page of `pet` asked for a pack; the number names the pages of that time, for the answer.
+  std::uint64_t pack_requested(std::string_view pet, std::string_view path);
+  // The answer to it: the pack's display name, or nullopt when the load failed. An answer for pages
+  // that have since ended is no longer anyone's.
+  void pack_answered(std::uint64_t page, std::string_view pet, std::string_view path,
+                     std::optional<std::string_view> display_name);
 
-  // Whether the page is taking in a pack: from a request until its answer, and for DECODE_WINDOW after
+  // Whether any page is taking in a pack: from a request until its answer, and for DECODE_WINDOW after
   // a pack was handed out. Safe from any thread.
   bool taking_in_pack() const;
 
-  // The text the page shows instead of loading its stored pack; nullopt for a start as usual.
-  std::optional<std::string> notice() const;
+  // The text the page of `pet` shows instead of loading its stored pack; nullopt for a start as usual.
+  std::optional<std::string> notice(std::string_view pet) const;
 
   // true: load the page again; false: give up.
   bool page_ended(const shell::PageEnd& end);
@@ -50,21 +52,27 @@ class Recovery {
  private:
   enum class Stage { first_run, reloaded, without_pack };
   struct Pack {
+    std::string pet;
     std::string path;
     std::string name;  // the display name once loaded
+  };
+  struct Notice {
+    std::string pet;
+    std::string text;
   };
   bool taking_in_pack(std::chrono::steady_clock::time_point now) const;
 
   Clock clock_;
   mutable std::mutex mutex_;  // the loads run on a thread of their own
   Stage stage_ = Stage::first_run;
-  std::uint64_t page_ = 1;
-  std::optional<Pack> pack_;  // the last one this page asked for
-  int loads_under_way_ = 0;   // of this page
+  std::uint64_t page_ = 1;    // the pages loaded together, counted
+  std::optional<Pack> pack_;  // the last one any of these pages asked for
+  int loads_under_way_ = 0;   // of these pages
   std::chrono::steady_clock::time_point decoding_until_{};
-  std::optional<std::string> last_blamed_;  // the path of the pack the last end was blamed on
-  int quick_reloads_ = 0;                   // in a row, without the notice
-  std::optional<std::string> notice_;
+  // The pet and path of the pack the last end was blamed on.
+  std::optional<std::pair<std::string, std::string>> last_blamed_;
+  int quick_reloads_ = 0;  // in a row, without the notice
+  std::optional<Notice> notice_;
   bool gave_up_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "app/sheet_store.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -18,7 +19,7 @@ bool read_number(std::string_view text, std::uint64_t& number) {
 
 }  // namespace
 
-void SheetStore::publish(pack::LoadedPack& pack) {
+void SheetStore::publish(std::string_view pet, pack::LoadedPack& pack) {
   std::vector<std::string*> slots = {&pack.idle};
   for (auto* sheet : {&pack.sleeping, &pack.walking, &pack.dragging}) {
     if (*sheet) slots.push_back(&**sheet);
@@ -26,7 +27,7 @@ void SheetStore::publish(pack::LoadedPack& pack) {
   for (auto& action : pack.custom_actions) slots.push_back(&action.sprite);
 
   const std::scoped_lock lock(mutex_);
-  Generation generation{.number = ++last_generation_, .sheets = {}};
+  Generation generation{.pet = std::string(pet), .number = ++last_generation_, .sheets = {}};
   generation.sheets.reserve(slots.size());
   const std::string prefix = "pelu://app/sheets/" + std::to_string(generation.number) + "/";
   for (std::size_t n = 0; n < slots.size(); ++n) {
@@ -34,7 +35,15 @@ void SheetStore::publish(pack::LoadedPack& pack) {
     *slots[n] = prefix + std::to_string(n) + std::string(SHEET_SUFFIX);
   }
   kept_.push_back(std::move(generation));
-  while (kept_.size() > KEPT_GENERATIONS) kept_.pop_front();
+  const auto same_pet = [&](const Generation& kept) { return kept.pet == pet; };
+  // Oldest first, so the first of the pet's own is the one to go.
+  if (std::ranges::count_if(kept_, same_pet) > static_cast<std::ptrdiff_t>(KEPT_GENERATIONS))
+    kept_.erase(std::ranges::find_if(kept_, same_pet));
+}
+
+void SheetStore::forget(std::string_view pet) {
+  const std::scoped_lock lock(mutex_);
+  std::erase_if(kept_, [&](const Generation& kept) { return kept.pet == pet; });
 }
 
 SheetStore::Sheet SheetStore::find(std::string_view path) const {

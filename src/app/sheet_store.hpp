@@ -22,17 +22,21 @@ class SheetStore {
  public:
   using Sheet = std::shared_ptr<const std::string>;
 
-  // Takes the PNG bytes of every sheet of `pack` and puts in their place the URL that serves them,
-  // `pelu://app/sheets/<generation>/<n>.png`. The page shows the pack of the last reply it got, so
-  // this pack's sheets are kept with those of the one before it, which the page may still be showing
-  // while this reply is on its way; older packs' go (a load that fails or never comes changes nothing).
-  void publish(pack::LoadedPack& pack);
+  // Takes the PNG bytes of every sheet of `pack`, which the page of `pet` asked for, and puts in their
+  // place the URL that serves them, `pelu://app/sheets/<generation>/<n>.png`. A page shows the pack of
+  // the last reply it got, so this pack's sheets are kept with those of the pet's pack before it, which
+  // its page may still be showing while this reply is on its way; the pet's older packs' go (a load that
+  // fails or never comes changes nothing). Other pets' packs stay as they are.
+  void publish(std::string_view pet, pack::LoadedPack& pack);
+  // The pet is gone, and with it every sheet it was handed.
+  void forget(std::string_view pet);
 
   // The sheet a request path names, or nullptr when it names none that is kept. Safe from any thread.
   Sheet find(std::string_view path) const;
 
  private:
   struct Generation {
+    std::string pet;
     std::uint64_t number = 0;
     std::vector<Sheet> sheets;
   };

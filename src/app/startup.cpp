@@ -49,9 +49,9 @@ int run_application() {
   HostCommands commands(installed_places());
   shell::App app;
   app.register_file_dialog();
-  app.register_dispatcher([&commands](bridge::HostCommand command, const shell::Value& args, shell::Responder respond) {
-    commands.dispatch(command, args, std::move(respond));
-  });
+  app.register_dispatcher(
+      [&commands](std::string_view pet, bridge::HostCommand command, const shell::Value& args,
+                  shell::Responder respond) { commands.dispatch(pet, command, args, std::move(respond)); });
   app.register_resources(std::string(SHEETS_PATH),
                          [&commands](std::string_view path) -> std::optional<shell::Resource> {
                            auto sheet = commands.sheets().find(path);
@@ -60,6 +60,7 @@ int run_application() {
                          });
   app.register_page_end_handler([&commands](const shell::PageEnd& end) { return commands.recovery().page_ended(end); });
   app.register_page_busy([&commands] { return commands.recovery().taking_in_pack(); });
+  app.register_pet_removed_handler([&commands](std::string_view pet) { commands.sheets().forget(pet); });
 
   ConfigBuild build;
   if (auto error = run_config_thread(build)) {

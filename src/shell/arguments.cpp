@@ -29,6 +29,13 @@ std::expected<std::string_view, std::string> string_argument(const Value& args, 
   return *text;
 }
 
+std::expected<bool, std::string> bool_argument(const Value& args, std::string_view command, std::string_view argument) {
+  const Value* value = member(args, argument);
+  const auto* flag = value ? std::get_if<bool>(&value->data) : nullptr;
+  if (!flag) return std::unexpected(invalid_argument_text(command, argument, "布林值"));
+  return *flag;
+}
+
 std::expected<double, std::string> number_argument(const Value& args, std::string_view command,
                                                    std::string_view argument) {
   const Value* value = member(args, argument);

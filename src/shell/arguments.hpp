@@ -31,6 +31,8 @@ std::string malformed_text(std::string_view command, std::string_view argument);
 std::expected<std::string_view, std::string> string_argument(const Value& args, std::string_view command,
                                                              std::string_view argument);
 
+std::expected<bool, std::string> bool_argument(const Value& args, std::string_view command, std::string_view argument);
+
 // A finite number; NaN and infinities are not positions or sizes.
 std::expected<double, std::string> number_argument(const Value& args, std::string_view command,
                                                    std::string_view argument);

@@ -149,6 +149,11 @@ bool autostart_enabled(const fs::path& file, std::string_view executable) {
   return ours;
 }
 
+bool autostart_on(std::string_view identifier) {
+  auto executable = running_executable();
+  return executable && autostart_enabled(autostart_file(identifier, process_environment()), *executable);
+}
+
 std::expected<void, std::string> write_autostart(const fs::path& file, std::string_view entry) {
   std::error_code error;
   if (fs::symlink_status(file, error).type() == fs::file_type::directory)

@@ -32,6 +32,9 @@ std::string exec_argument(std::string_view argument);
 // starts `executable` (a canonical path) alone: not hidden, not switched off, no other program.
 bool autostart_enabled(const std::filesystem::path& file, std::string_view executable);
 
+// The process's own entry, by the environment, starts this very executable.
+bool autostart_on(std::string_view identifier);
+
 // Writes the entry (replacing the file whole, or a link in its place) or removes it; removing an
 // absent entry succeeds, and a folder in its place is neither written over nor removed.
 std::expected<void, std::string> write_autostart(const std::filesystem::path& file, std::string_view entry);

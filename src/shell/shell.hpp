@@ -1,4 +1,4 @@
-// The desktop window shell: one application, its configured windows with a web view each, the page's
+// The desktop window shell: one application, its pets' windows with a web view each, the pages'
 // requests and the shell's operations. The backend is chosen by the build; this header names no toolkit.
 #pragma once
 
@@ -27,7 +27,6 @@ struct Identity {
 };
 
 struct WindowConfig {
-  std::string label;
   std::string title;
   std::string page;  // an asset path, without the leading slash
   int width = 0;     // inner size, logical px
@@ -43,14 +42,20 @@ struct WindowConfig {
 };
 
 // What the pages' web process may hold resident of its own (heaps, images, scripts; not the files it
-// maps) before the shell ends it.
+// maps) before the shell ends it: `base_mib` and `per_pet_mib` for each pet it serves.
 struct PageMemory {
-  unsigned limit_mib = 0;  // 0: no limit
+  unsigned base_mib = 0;  // 0: no limit
+  unsigned per_pet_mib = 0;
+  unsigned limit_mib(std::size_t pets) const {
+    return base_mib == 0 ? 0 : base_mib + per_pet_mib * static_cast<unsigned>(pets);
+  }
 };
 
+// `pet` is the window every pet has; the shell gives each its label ("pet", "pet-2", …) and keeps
+// which pets there are, and where, in the profile.
 struct Config {
   Identity identity;
-  std::vector<WindowConfig> windows;
+  WindowConfig pet;
   std::span<const Asset> assets;
   PageMemory page_memory;
 };
@@ -65,9 +70,10 @@ struct Resource {
 // The resource a request path names, or nullopt, which fails the request. Runs on the main thread.
 using ResourceProvider = std::function<std::optional<Resource>(std::string_view path)>;
 
-// Answers the host's own commands (those of the bridge's table with permission "host command") through
-// `respond`, at once or later.
-using Dispatcher = std::function<void(bridge::HostCommand command, const Value& args, Responder respond)>;
+// Answers the host's own commands (those of the bridge's table with permission "host command") of the
+// pet labelled `pet` through `respond`, at once or later.
+using Dispatcher =
+    std::function<void(std::string_view pet, bridge::HostCommand command, const Value& args, Responder respond)>;
 
 // A page whose web process ended without the page being done with it (killed, crashed, or ended by the
 // shell for its memory): why, and how long after the page began to load.
@@ -76,12 +82,15 @@ struct PageEnd {
   std::chrono::milliseconds run_time{};
 };
 
-// Whether to load the page again; false closes its window.
+// Whether to load the pages again; false ends the program. Asked once for each end of the web process
+// the pages share.
 using PageEndHandler = std::function<bool(const PageEnd& end)>;
 
 // Whether the page is taking in something large now (a pack arriving, its sheets being decoded). Asked
 // on the main thread.
 using PageBusy = std::function<bool()>;
+// A pet the user removed: what the host kept for it can go.
+using PetRemovedHandler = std::function<void(std::string_view pet)>;
 
 class App {
  public:
@@ -97,10 +106,11 @@ class App {
   // While it gives true, the page's memory is checked more often: a page decoding can take hundreds of
   // MiB between two ordinary checks.
   void register_page_busy(PageBusy busy);
+  void register_pet_removed_handler(PetRemovedHandler handler);
   // Requests whose path starts with `path_prefix` go to `provider` instead of the page files.
   void register_resources(std::string path_prefix, ResourceProvider provider);
 
-  // Creates the windows and runs the event loop until the last of them has closed.
+  // Creates the pets' windows and runs the event loop until the program ends.
   std::expected<void, std::string> run(Config config);
 
   struct Backend;  // defined by the backend alone

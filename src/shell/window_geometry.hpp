@@ -22,6 +22,7 @@ struct Extent {
 struct Point {
   int x = 0;
   int y = 0;
+  bool operator==(const Point&) const = default;
 };
 
 // Of a window's width and height, at least this much (or all of it, when smaller) stays on a monitor.

@@ -60,6 +60,8 @@ const showsPet = () =>
 
 // Clicks the import button `selector`, types the pack's path into the dialog and confirms it with Return.
 async function importWithReturn(selector) {
+  // Where the window sizing has put the panel, not where the window first opened.
+  await settledGeometry(desktop.env, app.windowId);
   await pointer.click(desktop.env, await screenPointOf(selector));
   const dialog = await waitForWindow(desktop.env, { name: '^匯入' });
   await sleep(700);

@@ -110,8 +110,12 @@ test("the web view's caches go to XDG_CACHE_HOME (else ~/.cache), the data folde
       assert.equal(await app.closeWindow(), 0);
       const cache = join(home, cacheHome ?? '.cache', 'com.pelu.PetPlayer');
       assert.ok(existsSync(join(cache, 'content-filters')), `no content filter under ${cache}`);
-      // The web view's data, and the lock that keeps a second program off it.
-      assert.deepEqual(readdirSync(join(home, '.local/share/com.pelu.PetPlayer')).sort(), ['data', 'instance.lock']);
+      // The web view's data, the lock that keeps a second program off it, and the list of pets.
+      assert.deepEqual(readdirSync(join(home, '.local/share/com.pelu.PetPlayer')).sort(), [
+        'data',
+        'instance.lock',
+        'pets',
+      ]);
     });
   }
 });

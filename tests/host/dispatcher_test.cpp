@@ -156,13 +156,13 @@ TEST(LoadPackCommand, RepliesWithThePackAsTheLoaderReadsIt) {
 // commands' store serves with the archive's own PNG bytes.
 TEST(OpenPackCommand, RepliesWithTheRecordWhoseSheetsAreServedUrls) {
   app::SheetStore sheets;
-  auto refused = app::open_pack_reply(Object{}, sheets);
+  auto refused = app::open_pack_reply("pet", Object{}, sheets);
   EXPECT_EQ(refused ? "" : refused.error(), "命令 pack.open 的參數 path 無效：需要字串");
-  auto missing = app::open_pack_reply(args_with(std::string("/nowhere.zip")), sheets);
+  auto missing = app::open_pack_reply("pet", args_with(std::string("/nowhere.zip")), sheets);
   EXPECT_EQ(missing ? "" : missing.error(), NO_PACK);
 
   const auto path = write_pack(temp_file("pelu-host-open.pelupack.zip"), blank_sheet());
-  auto reply = app::open_pack_reply(args_with(path), sheets);
+  auto reply = app::open_pack_reply("pet", args_with(path), sheets);
   auto base64 = pack::load_pack_from_path(path);
   auto png = pack::load_pack_from_path(path, pack::SheetForm::png);
   std::filesystem::remove(path);
@@ -186,9 +186,9 @@ TEST(OpenPackCommand, FailsForASheetThatDoesNotDecodeAndPublishesNothing) {
   const auto good = write_pack(temp_file("pelu-host-good.pelupack.zip"), blank_sheet());
   const auto cut = write_pack(temp_file("pelu-host-cut.pelupack.zip"), blank_sheet().substr(0, 200));
   const auto header = write_pack(temp_file("pelu-host-header.pelupack.zip"));
-  ASSERT_TRUE(app::open_pack_reply(args_with(good), sheets).has_value());
+  ASSERT_TRUE(app::open_pack_reply("pet", args_with(good), sheets).has_value());
   for (const auto& path : {cut, header}) {
-    auto reply = app::open_pack_reply(args_with(path), sheets);
+    auto reply = app::open_pack_reply("pet", args_with(path), sheets);
     EXPECT_EQ(reply ? "" : reply.error(), "角色包的圖片無法顯示：sprites/idle.png") << path;
     // The base command keeps the loader's rule.
     EXPECT_TRUE(app::load_pack_reply(args_with(path)).has_value()) << path;
@@ -211,8 +211,8 @@ TEST(HostCommands, LoadsAnswerLaterInTheOrderAsked) {
     using enum bridge::HostCommand;
     const bridge::HostCommand commands_asked[] = {pack_open, pack_open, load_pack_from_path, load_pack_from_path,
                                                   pack_open};
-    for (int i = 0; i < 5; ++i) commands.dispatch(commands_asked[i], args[i], answers.responder(labels[i]));
-    commands.dispatch(recovery_notice, Object{}, answers.responder("notice"));
+    for (int i = 0; i < 5; ++i) commands.dispatch("pet", commands_asked[i], args[i], answers.responder(labels[i]));
+    commands.dispatch("pet", recovery_notice, Object{}, answers.responder("notice"));
     const auto received = answers.wait_for(6);
     ASSERT_EQ(received.size(), 6u);
     // The notice needs no load, so it is answered at once, on the caller's thread.

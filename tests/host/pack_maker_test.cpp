@@ -199,8 +199,8 @@ TEST(HostCommands, MakeAnswersInOrderWithTheLoads) {
   };
   app::HostCommands commands(maker.places);
   using enum bridge::HostCommand;
-  commands.dispatch(pack_make, Object{{"path", Value(std::string("/p/broken.gif"))}}, responder("make"));
-  commands.dispatch(pack_open, Object{{"path", Value(std::string("/nowhere.zip"))}}, responder("open"));
+  commands.dispatch("pet", pack_make, Object{{"path", Value(std::string("/p/broken.gif"))}}, responder("make"));
+  commands.dispatch("pet", pack_open, Object{{"path", Value(std::string("/nowhere.zip"))}}, responder("open"));
   std::unique_lock lock(mutex);
   ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(20), [&] { return order.size() == 2; }));
   EXPECT_EQ(order, (std::vector<std::string>{"make failed", "open failed"}));

@@ -50,16 +50,17 @@ Outcome play(const std::vector<PageRun>& runs) {
   Outcome outcome;
   for (const PageRun& run : runs) {
     if (run.pack) {
-      const auto page = recovery.pack_requested(run.pack);
+      const auto page = recovery.pack_requested("pet", run.pack);
       if (run.answer != Answer::none)
         recovery.pack_answered(
-            page, run.pack, run.answer == Answer::loaded ? std::optional<std::string_view>("炸彈 Bomb") : std::nullopt);
+            page, "pet", run.pack,
+            run.answer == Answer::loaded ? std::optional<std::string_view>("炸彈 Bomb") : std::nullopt);
     }
     time.now += run.end_after_answer;
     outcome.reloads.push_back(recovery.page_ended(run.end));
     time.now += seconds(1);
   }
-  outcome.notice = recovery.notice();
+  outcome.notice = recovery.notice("pet");
   outcome.gave_up = recovery.gave_up();
   return outcome;
 }
@@ -127,26 +128,47 @@ TEST(Recovery, TakesInAPackFromItsRequestUntilItsSheetsAreDecoded) {
   TestClock time;
   Recovery recovery(time.clock());
   EXPECT_FALSE(recovery.taking_in_pack());
-  const auto page = recovery.pack_requested(PATH);
+  const auto page = recovery.pack_requested("pet", PATH);
   EXPECT_TRUE(recovery.taking_in_pack());
   time.now += seconds(3);  // a big pack
   EXPECT_TRUE(recovery.taking_in_pack());
-  recovery.pack_answered(page, PATH, "炸彈 Bomb");
+  recovery.pack_answered(page, "pet", PATH, "炸彈 Bomb");
   time.now += DECODE_WINDOW - milliseconds(1);
   EXPECT_TRUE(recovery.taking_in_pack());
   time.now += milliseconds(1);
   EXPECT_FALSE(recovery.taking_in_pack());
 
   // A failed load has no sheets to decode.
-  recovery.pack_answered(recovery.pack_requested(PATH), PATH, std::nullopt);
+  recovery.pack_answered(recovery.pack_requested("pet", PATH), "pet", PATH, std::nullopt);
   EXPECT_FALSE(recovery.taking_in_pack());
 
   // The answer to a page that has ended comes to the next page as nobody's.
-  const auto ended = recovery.pack_requested(PATH);
+  const auto ended = recovery.pack_requested("pet", PATH);
   EXPECT_TRUE(recovery.page_ended(QUICK_CRASH));
   EXPECT_FALSE(recovery.taking_in_pack());
-  recovery.pack_answered(ended, PATH, "炸彈 Bomb");
+  recovery.pack_answered(ended, "pet", PATH, "炸彈 Bomb");
   EXPECT_FALSE(recovery.taking_in_pack());
+}
+
+// The pets' pages share one web process and end together: the pet that asked for the blamed pack
+// last is told, the others start as usual; every pet's load counts as taking a pack in.
+TEST(Recovery, OnlyThePetWhosePackWasArrivingStartsWithoutIt) {
+  TestClock time;
+  Recovery recovery(time.clock());
+  for (int run = 0; run < 2; ++run) {
+    const auto calm = recovery.pack_requested("pet", "/p/calm.zip");
+    recovery.pack_answered(calm, "pet", "/p/calm.zip", "安靜");
+    time.now += DECODE_WINDOW;
+    const auto bomb = recovery.pack_requested("pet-3", PATH);
+    // Another pet's answer for a path it never asked for names nothing.
+    recovery.pack_answered(bomb, "pet-2", PATH, "別的");
+    recovery.pack_answered(bomb, "pet-3", PATH, "炸彈 Bomb");
+    time.now += seconds(1);
+    EXPECT_TRUE(recovery.page_ended(QUICK_CRASH));
+  }
+  EXPECT_EQ(recovery.notice("pet"), std::nullopt);
+  EXPECT_EQ(recovery.notice("pet-2"), std::nullopt);
+  EXPECT_EQ(recovery.notice("pet-3"), skipped_pack_text("炸彈 Bomb", PATH, false));
 }
 
 TEST(Recovery, NoticesNameThePackAndItsFile) {

@@ -30,7 +30,7 @@ TEST(SheetStore, NamesEverySheetByAUrlThatServesItsBytes) {
   const std::vector<std::string> bytes = {pack.idle, *pack.sleeping, *pack.dragging, pack.custom_actions[0].sprite};
   const std::vector<const char*> buffers = {pack.idle.data(), pack.sleeping->data(), pack.dragging->data(),
                                             pack.custom_actions[0].sprite.data()};
-  store.publish(pack);
+  store.publish("pet", pack);
 
   const std::vector<std::string> urls = {pack.idle, *pack.sleeping, *pack.dragging, pack.custom_actions[0].sprite};
   EXPECT_EQ(urls, (std::vector<std::string>{"pelu://app/sheets/1/0.png", "pelu://app/sheets/1/1.png",
@@ -50,7 +50,7 @@ TEST(SheetStore, KeepsTheLatestPackAndTheOneBefore) {
   app::SheetStore store;
   for (const char* tag : {"a", "b", "c"}) {
     auto pack = pack_of(tag, false);
-    store.publish(pack);
+    store.publish("pet", pack);
   }
   EXPECT_EQ(store.find("/sheets/1/0.png"), nullptr);
   ASSERT_NE(store.find("/sheets/2/0.png"), nullptr);
@@ -59,10 +59,31 @@ TEST(SheetStore, KeepsTheLatestPackAndTheOneBefore) {
   EXPECT_TRUE(store.find("/sheets/3/1.png")->starts_with("c-wave"));
 }
 
+// Each pet's page shows its own pack: one pet's loads never take another pet's sheets away.
+TEST(SheetStore, KeepsEachPetsOwnTwoUntilThePetGoes) {
+  app::SheetStore store;
+  for (const auto& [pet, tag] : {std::pair{"pet", "a"}, {"pet-2", "b"}, {"pet-2", "c"}, {"pet-2", "d"}, {"pet", "e"}}) {
+    auto pack = pack_of(tag, false);
+    store.publish(pet, pack);
+  }
+  const auto served = [&](int generation) { return store.find("/sheets/" + std::to_string(generation) + "/0.png"); };
+  EXPECT_NE(served(1), nullptr);  // pet's first, kept beside its newer one
+  EXPECT_EQ(served(2), nullptr);  // pet-2's oldest of three
+  EXPECT_NE(served(3), nullptr);
+  EXPECT_NE(served(4), nullptr);
+  EXPECT_NE(served(5), nullptr);
+
+  store.forget("pet-2");
+  EXPECT_EQ(served(3), nullptr);
+  EXPECT_EQ(served(4), nullptr);
+  ASSERT_NE(served(5), nullptr);
+  EXPECT_TRUE(served(5)->starts_with("e-idle"));
+}
+
 TEST(SheetStore, ServesNothingForAPathThatNamesNoKeptSheet) {
   app::SheetStore store;
   auto pack = pack_of("a", false);
-  store.publish(pack);
+  store.publish("pet", pack);
   ASSERT_NE(store.find("/sheets/1/1.png"), nullptr);
   for (const char* path : {"/sheets/1/2.png", "/sheets/2/0.png", "/sheets/0/0.png", "/sheets/01/0.png",
                            "/sheets/1/00.png", "/sheets/1/0.PNG", "/sheets/1/0.png/", "/sheets/1/0", "/sheets/1/.png",

@@ -135,7 +135,7 @@ ChildRun load_in_child(const PackFile& file, Command command, int opens = 1) {
     const pelu::shell::Value args = pelu::shell::Object{{"path", file.path.string()}};
     std::uint64_t served = 0;
     for (int open = 0; open < opens; ++open) {
-      auto reply = pelu::app::open_pack_reply(args, sheets);
+      auto reply = pelu::app::open_pack_reply("pet", args, sheets);
       if (!reply) return reply.error();
       served = served_bytes(*reply, sheets);
     }

@@ -5,8 +5,9 @@
 // every few milliseconds until enough pixels of the given colours show (or, with --absent, until
 // they are gone). Meanwhile it can ping a window the way window managers check that a program
 // still answers (_NET_WM_PING), and report the longest wait for an answer, and when another
-// window (a dialog) went away. Prints one JSON line; exit status 0 when the pixels showed, 1 when
-// the time ran out, 2 on a usage error.
+// window (a dialog) went away. With several regions the pixels have to show in each of them (every
+// pet's window its own first frame). Prints one JSON line; exit status 0 when the pixels showed, 1
+// when the time ran out, 2 on a usage error.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #define MAX_COLOURS 16
+#define MAX_REGIONS 16
 
 static double now_ms(void) {
   struct timespec t;
@@ -46,7 +48,7 @@ static void usage(const char *name) {
   fprintf(
       stderr,
       "usage: %s [--colour RRGGBB]... [--tolerance N] [--min-pixels N] [--absent] [--timeout MS]\n"
-      "          [--region X,Y,W,H] [--ping WINDOW] [--vanish WINDOW] [--linger MS]\n"
+      "          [--region X,Y,W,H]... [--ping WINDOW] [--vanish WINDOW] [--linger MS]\n"
       "          [--key KEYSYM | --click X,Y,BUTTON | --press-drag X,Y,DX,DY | --release | --exec PROGRAM ARGS...]\n"
       "  a click starts the clock at the release for button 1 and at the press for other buttons;\n"
       "  --press-drag moves by DX,DY in 8 steps over 320 ms and leaves the button down, --release\n"
@@ -63,8 +65,8 @@ struct Options {
   int absent;
   double timeout_ms;
   double linger_ms;
-  int region[4];
-  int has_region;
+  int regions[MAX_REGIONS][4];
+  int region_count;
   Window ping;
   Window vanish;
   enum { NONE, KEY, CLICK, PRESS_DRAG, RELEASE, EXEC } trigger;
@@ -105,8 +107,10 @@ static struct Options parse(int argc, char **argv) {
     } else if (!strcmp(arg, "--linger")) {
       o.linger_ms = strtod(value, NULL);
     } else if (!strcmp(arg, "--region")) {
-      o.has_region = sscanf(value, "%d,%d,%d,%d", &o.region[0], &o.region[1], &o.region[2], &o.region[3]) == 4;
-      if (!o.has_region) usage(argv[0]);
+      int *r = o.regions[o.region_count];
+      if (o.region_count == MAX_REGIONS || sscanf(value, "%d,%d,%d,%d", &r[0], &r[1], &r[2], &r[3]) != 4)
+        usage(argv[0]);
+      ++o.region_count;
     } else if (!strcmp(arg, "--ping")) {
       o.ping = (Window)strtoul(value, NULL, 0);
     } else if (!strcmp(arg, "--vanish")) {
@@ -304,7 +308,7 @@ static double send_trigger(Display *display, const struct Options *o, pid_t *chi
 }
 
 int main(int argc, char **argv) {
-  const struct Options o = parse(argc, argv);
+  struct Options o = parse(argc, argv);
   Display *display = XOpenDisplay(NULL);
   if (!display) {
     fprintf(stderr, "cannot open the display\n");
@@ -317,13 +321,18 @@ int main(int argc, char **argv) {
     return 2;
   }
   const int screen = DefaultScreen(display);
-  struct Grabber grabber;
-  const int *r = o.region;
-  const int full[4] = {0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
-  if (!o.has_region) r = full;
-  if (!grabber_open(display, &grabber, r[0], r[1], r[2], r[3])) {
-    fprintf(stderr, "cannot read the screen through MIT-SHM\n");
-    return 2;
+  if (o.region_count == 0) {
+    const int full[4] = {0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
+    memcpy(o.regions[0], full, sizeof full);
+    o.region_count = 1;
+  }
+  struct Grabber grabbers[MAX_REGIONS];
+  for (int i = 0; i < o.region_count; ++i) {
+    const int *r = o.regions[i];
+    if (!grabber_open(display, &grabbers[i], r[0], r[1], r[2], r[3])) {
+      fprintf(stderr, "cannot read the screen through MIT-SHM\n");
+      return 2;
+    }
   }
   struct Pinger pinger = {.window = o.ping};
   pinger.protocols = XInternAtom(display, "WM_PROTOCOLS", False);
@@ -349,8 +358,15 @@ int main(int argc, char **argv) {
     const double now = now_ms();
     if (o.vanish && vanish_ms < 0 && !viewable(display, o.vanish)) vanish_ms = now - t0;
     if (shown_ms < 0) {
-      last_count = matching_pixels(display, &grabber, &o);
-      if (o.absent ? last_count < o.min_pixels : last_count >= o.min_pixels) {
+      // The count of the region that shows the least: every region has to show the look (or lack it).
+      int all = 1;
+      last_count = -1;
+      for (int i = 0; i < o.region_count; ++i) {
+        const long count = matching_pixels(display, &grabbers[i], &o);
+        if (o.absent ? count >= o.min_pixels : count < o.min_pixels) all = 0;
+        if (last_count < 0 || (o.absent ? count > last_count : count < last_count)) last_count = count;
+      }
+      if (all) {
         shown_ms = now_ms() - t0;
         linger_until = now_ms() + o.linger_ms;
       }
@@ -376,8 +392,10 @@ int main(int argc, char **argv) {
   if (o.ping) printf(",\"longest_unanswered_ms\":%.1f,\"pings\":%ld", pinger_longest(&pinger), pinger.answered);
   if (child > 0) printf(",\"pid\":%d", (int)child);
   printf("}\n");
-  XShmDetach(display, &grabber.shm);
-  shmdt(grabber.shm.shmaddr);
+  for (int i = 0; i < o.region_count; ++i) {
+    XShmDetach(display, &grabbers[i].shm);
+    shmdt(grabbers[i].shm.shmaddr);
+  }
   XCloseDisplay(display);
   return shown_ms >= 0 ? 0 : 1;
 }

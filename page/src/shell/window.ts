@@ -61,7 +61,13 @@ export const petWindow = {
   onFullScreen: (handler: (active: boolean) => void) =>
     listen<{ active: boolean }>("full_screen", (event) => handler(event.active === true)),
   // The program was started again while it runs: the later start asks for the pet and ends.
-  onActivated: (handler: () => void) => listen("activated", () => handler()),
+  // The program was started again; with several pets, where this one's compact window is to come back to
+  // (logical px).
+  onActivated: (handler: (at: { x: number; y: number } | null) => void) =>
+    listen<{ at?: { x?: unknown; y?: unknown } }>("activated", (event) => {
+      const { x, y } = event.at ?? {};
+      handler(typeof x === "number" && typeof y === "number" ? { x, y } : null);
+    }),
   // A local file dropped on the window, by its path.
   onFileDropped: (handler: (path: string) => void) =>
     listen<{ path: unknown }>("file_dropped", (event) => {

@@ -51,6 +51,9 @@ export interface FakeHostConfig {
   // The pointer on the screen (physical px) and whether the autostart entry exists.
   pointer?: { x: number; y: number };
   autostart?: boolean;
+  // The page's pet, "pet" unless said, and the pack it was added with (`app.added_pack`).
+  label?: string;
+  addedPack?: string | null;
 }
 
 export interface FakeCall {
@@ -74,13 +77,16 @@ export interface FakeHostApi {
   recoveryNotice: string | null;
   pointer: { x: number; y: number };
   autostartEntry: boolean;
-  // The user chose an item of the status-area menu.
-  menu(item: string): void;
+  // The labels of the pets `app.add_pet` made, with their packs; whether this page's pet was removed.
+  added: { label: string; path: string }[];
+  removed: boolean;
+  // The user chose an item of the status-area menu; `enabled` for a switch set on every pet.
+  menu(item: string, enabled?: boolean): void;
   // The monitor layout changed; and whether a full-screen window is now active on the pet's monitor.
   monitorsChanged(): void;
   fullScreen(active: boolean): void;
-  // The program was started again while it runs.
-  activate(): void;
+  // The program was started again while it runs; with several pets, the place it gives this one.
+  activate(at?: { x: number; y: number }): void;
   // A local file dropped on the window, by its path.
   dropFile(path: string): void;
   // Tells every moved listener where the window is, as after a drag (physical px).
@@ -128,6 +134,7 @@ export function startFakeHost({ config, names }: FakeHostSetup): FakeHostApi {
     .join("、")
     .replace(/、(?=[^、]*$)/, " 或 ");
   const MENU_STATE = ["hidden", "paused", "clickThrough", "hideOnFullScreen"];
+  const label = config.label ?? "pet";
 
   const scale = config.window?.scale ?? 1;
   const fullHd: FakeMonitor = {
@@ -189,10 +196,12 @@ export function startFakeHost({ config, names }: FakeHostSetup): FakeHostApi {
     recoveryNotice: config.recoveryNotice ?? null,
     pointer: { ...(config.pointer ?? { x: 960, y: 540 }) },
     autostartEntry: config.autostart ?? false,
-    menu: (item) => w.__peluShellEvent?.("menu", { item }),
+    added: [],
+    removed: false,
+    menu: (item, enabled) => w.__peluShellEvent?.("menu", enabled === undefined ? { item } : { item, enabled }),
     monitorsChanged: () => send("monitors_changed", {}),
     fullScreen: (active) => send("full_screen", { active }),
-    activate: () => send("activated", {}),
+    activate: (at) => send("activated", at ? { at } : {}),
     dropFile: (path) => send("file_dropped", { path }),
     move(x, y) {
       api.window.x = x;
@@ -268,7 +277,7 @@ export function startFakeHost({ config, names }: FakeHostSetup): FakeHostApi {
         return { value: paths.map((path) => Object.hasOwn(api.packs, path)) };
       }
       case "window.label":
-        return { value: "pet" };
+        return { value: label };
       case "window.outer_position":
         return { value: { x: api.window.x, y: api.window.y } };
       case "window.inner_size":
@@ -329,8 +338,24 @@ export function startFakeHost({ config, names }: FakeHostSetup): FakeHostApi {
           const value = flag(args, cmd, name);
           if (typeof value !== "boolean") return value;
         }
+        if (args.name !== undefined && typeof args.name !== "string")
+          return { error: invalidArgument(cmd, "name", "字串") };
         return { value: null };
       }
+      case "app.add_pet": {
+        const path = text(args, cmd, "path");
+        if (typeof path !== "string") return path;
+        if (api.added.length + 1 >= 16) return { error: "最多只能有 16 個角色" };
+        const added = { label: `pet-${api.added.length + 2}`, path };
+        api.added.push(added);
+        return { value: added.label };
+      }
+      case "app.remove_pet":
+        if (label === "pet") return { error: "第一個角色無法移除，只能隱藏" };
+        api.removed = true;
+        return { value: null };
+      case "app.added_pack":
+        return { value: config.addedPack ?? null };
       case "app.autostart":
         return { value: api.autostartEntry };
       case "app.set_autostart": {

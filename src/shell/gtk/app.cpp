@@ -1,4 +1,4 @@
-// The application: toolkit start, the web context, the configured windows and the event loop.
+// The application: toolkit start, the web context, the pets' windows and the event loop.
 #include "shell/gtk/backend.hpp"
 
 namespace pelu::shell {
@@ -10,7 +10,11 @@ App::~App() = default;
 // Handlers go before what they point at: the windows' with the windows, then the context's.
 App::Backend::~Backend() {
   if (memory_watch) g_source_remove(memory_watch);
+  if (pets_save) g_source_remove(pets_save);
+  if (page_end_idle) g_source_remove(page_end_idle);
   if (filter_compilation) filter_compilation->backend = nullptr;
+  status_menu.reset();
+  desktop_watch.reset();
   windows.clear();
   connections.clear();
   if (content_filter) webkit_user_content_filter_unref(content_filter);
@@ -26,6 +30,9 @@ void App::register_dispatcher(Dispatcher dispatcher) { backend_->dispatcher = st
 void App::register_page_end_handler(PageEndHandler handler) { backend_->page_end_handler = std::move(handler); }
 
 void App::register_page_busy(PageBusy busy) { backend_->page_busy = std::move(busy); }
+void App::register_pet_removed_handler(PetRemovedHandler handler) {
+  backend_->pet_removed_handler = std::move(handler);
+}
 
 void App::register_resources(std::string path_prefix, ResourceProvider provider) {
   backend_->resource_prefix = std::move(path_prefix);
@@ -54,7 +61,7 @@ std::expected<void, std::string> App::run(Config config) {
 #ifdef PELU_AUTOMATION
   gtk::allow_automation(backend);
 #endif
-  for (const WindowConfig& window : backend.config.windows) gtk::open_window(backend, window);
+  gtk::open_pets(backend);
   gtk::watch_page_memory(backend);
   if (backend.open_windows > 0) gtk_main();
   return {};

@@ -8,7 +8,8 @@
 namespace pelu::shell::gtk {
 namespace {
 
-// The driver asks for a browsing context; it gets the configured window's web view.
+// The driver asks for a browsing context; it gets the first pet's web view, and finds the others'
+// among the windows of its session.
 WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
   auto& backend = *static_cast<App::Backend*>(data);
   for (const auto& window : backend.windows)

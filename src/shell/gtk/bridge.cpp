@@ -1,5 +1,6 @@
 // The page's one channel: script messages with a reply. Every request is answered through a
 // Responder: operations that can answer at once do so in arrival order, the others when they are done.
+#include <algorithm>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -78,7 +79,7 @@ void handle(Window& window, PageRequest request, const Responder& respond) {
                  [&](RefusedOperation) { respond(std::unexpected(not_allowed_text(request.command))); },
                  [&](bridge::HostCommand command) {
                    if (backend.dispatcher)
-                     backend.dispatcher(command, request.args, respond);
+                     backend.dispatcher(window.label, command, request.args, respond);
                    else
                      respond(std::unexpected(unknown_command_text(request.command)));
                  },
@@ -100,12 +101,26 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 
 }  // namespace
 
-std::string event_call(bridge::Event event, std::string_view payload) {
-  return std::string("window.__peluShellEvent(\"")
-      .append(bridge::name_of(event))
-      .append("\",{")
-      .append(payload)
-      .append("});");
+void emit(Window& window, bridge::Event event, std::string_view payload) {
+  if (!window.view) return;
+  const std::string call = std::string("window.__peluShellEvent(\"").append(bridge::name_of(event)).append("\",{");
+  std::string script;
+  if (std::ranges::find(bridge::LISTENED_EVENTS, event) == bridge::LISTENED_EVENTS.end()) {
+    script.append(call).append(payload).append("});");
+  } else {
+    for (const auto& [id, subscribed] : window.subscriptions) {
+      if (subscribed != event) continue;
+      script.append(call).append("id:").append(std::to_string(id));
+      if (!payload.empty()) script.append(",").append(payload);
+      script.append("});");
+    }
+  }
+  if (!script.empty())
+    webkit_web_view_evaluate_javascript(window.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+bool subscribed(const Window& window, bridge::Event event) {
+  return std::ranges::any_of(window.subscriptions, [&](const auto& entry) { return entry.second == event; });
 }
 
 void connect_bridge(Window& window, WebKitUserContentManager* manager) {

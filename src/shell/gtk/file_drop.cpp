@@ -28,7 +28,7 @@ std::optional<std::string> local_path(const char* uri) {
 gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, gpointer data) {
   const auto& window = *static_cast<Window*>(data);
   const GdkAtom target = gtk_drag_dest_find_target(widget, context, nullptr);
-  if (target == GDK_NONE || window.drop_subscriptions.empty())
+  if (target == GDK_NONE || !subscribed(window, bridge::Event::file_dropped))
     gtk_drag_finish(context, FALSE, FALSE, time);
   else
     gtk_drag_get_data(widget, context, target, time);
@@ -42,14 +42,9 @@ void on_drag_data_received(GtkWidget*, GdkDragContext* context, gint, gint, GtkS
   gchar** uris = gtk_selection_data_get_uris(selection);
   for (gchar** uri = uris; uri && *uri && !path; ++uri) path = local_path(*uri);
   g_strfreev(uris);
-  const bool taken = path && !window.drop_subscriptions.empty();
+  const bool taken = path && subscribed(window, bridge::Event::file_dropped);
   gtk_drag_finish(context, taken, FALSE, time);
-  if (!taken || !window.view) return;
-  const std::string quoted = nlohmann::json(*path).dump();
-  std::string script;
-  for (int id : window.drop_subscriptions)
-    script += event_call(bridge::Event::file_dropped, "id:" + std::to_string(id) + ",path:" + quoted);
-  webkit_web_view_evaluate_javascript(window.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (taken) emit(window, bridge::Event::file_dropped, "path:" + nlohmann::json(*path).dump());
 }
 
 }  // namespace

@@ -49,16 +49,4 @@ std::expected<Start, std::string> claim_desktop(App::Backend& backend) {
   return Start::first;
 }
 
-void present_pets(App::Backend& backend) {
-  for (const auto& window : backend.windows) {
-    if (!window->view) continue;
-    std::string script;
-    for (int id : window->activated_subscriptions)
-      script += event_call(bridge::Event::activated, "id:" + std::to_string(id));
-    if (!script.empty())
-      webkit_web_view_evaluate_javascript(window->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-                                          nullptr);
-  }
-}
-
 }  // namespace pelu::shell::gtk

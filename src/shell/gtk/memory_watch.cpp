@@ -1,5 +1,5 @@
-// The pages' web process past its memory limit is ended from here. WebKit's own check of the same
-// limit runs on the web process's main thread, which a page busy decoding (an animated sheet of
+// The pages' web process past its memory limit, which grows with the pets it serves, is ended from here. WebKit's own
+// check of the same limit runs on the web process's main thread, which a page busy decoding (an animated sheet of
 // thousands of frames) never lets it reach; this one runs in the host.
 #include "shell/gtk/backend.hpp"
 #include "shell/process_memory.hpp"
@@ -19,7 +19,7 @@ constexpr std::string_view WEB_PROCESS_NAME = "WebKitWebProces";
 // idle pet reads one small file four times a second; fifty times while the page takes in a pack.
 gboolean check(gpointer data) {
   auto& backend = *static_cast<App::Backend*>(data);
-  const std::uint64_t limit = std::uint64_t{backend.config.page_memory.limit_mib} << 20;
+  const std::uint64_t limit = std::uint64_t{backend.config.page_memory.limit_mib(live_pets(backend).size())} << 20;
   std::vector<int>& known = backend.web_processes;
   for (int attempt = 0; attempt < 2; ++attempt) {
     bool gone = known.empty();
@@ -28,9 +28,9 @@ gboolean check(gpointer data) {
       if (!used) {
         gone = true;
       } else if (*used > limit) {
-        // One web process serves the pages here; each page's view ends its own.
+        // One web process serves every pet's page; ending it through each view tells each why.
         for (const auto& window : backend.windows) {
-          if (!window->view || window->ending_for_memory) continue;
+          if (!window->view || window->removed || window->ending_for_memory) continue;
           window->ending_for_memory = true;
           webkit_web_view_terminate_web_process(window->view);
         }
@@ -49,7 +49,7 @@ gboolean check(gpointer data) {
 }  // namespace
 
 void watch_page_memory(App::Backend& backend) {
-  if (backend.config.page_memory.limit_mib == 0) return;
+  if (backend.config.page_memory.base_mib == 0) return;
   backend.memory_watch_interval = CHECK_MS;
   backend.memory_watch = g_timeout_add(CHECK_MS, check, &backend);
 }

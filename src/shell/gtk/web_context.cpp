@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "shell/gtk/backend.hpp"
+#include "shell/pets.hpp"
 #include "shell/profile.hpp"
 #include "shell/stored_storage.hpp"
 
@@ -97,10 +98,13 @@ std::expected<WebKitWebContext*, std::string> create_web_context(App::Backend& b
   g_free(cache);
   g_free(data);
   WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
-  if (const unsigned limit = backend.config.page_memory.limit_mib) {
-    // Past the limit the web process is ended; WebKit releases caches from a fraction of it on.
+  const PageMemory& limits = backend.config.page_memory;
+  if (const unsigned limit = limits.limit_mib(1)) {
+    // WebKit releases caches from fractions of one pet's limit on, as it always did; the settings are
+    // fixed for the context's life, so its own end of the process waits for the most pets there can be,
+    // and the memory watch ends it at the limit for those there are.
     webkit_memory_pressure_settings_set_memory_limit(memory, limit);
-    webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
+    webkit_memory_pressure_settings_set_kill_threshold(memory, static_cast<double>(limits.limit_mib(MAX_PETS)) / limit);
   }
   auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", profile,
                                                   "memory-pressure-settings", memory, nullptr));

@@ -1,6 +1,7 @@
-// One configured window with its web view, and the web view's rules: only the private origin ever
-// loads, no new windows, no context menu, no drops of its own (the window takes them, file_drop.cpp);
-// a page whose web process ends is loaded again if the page-end handler says so.
+// One pet's window with its web view, and the web view's rules: only the private origin ever loads, no
+// new windows, no context menu, no drops of its own (the window takes them, file_drop.cpp). Every
+// pet's page runs in the first pet's web process; when it ends, every page is loaded again if the
+// page-end handler says so.
 #include <string>
 #include <string_view>
 #include <utility>
@@ -9,6 +10,9 @@
 
 namespace pelu::shell::gtk {
 namespace {
+
+// Long enough for a reply, and whatever the page's script sends in the same turn, to get out.
+constexpr guint CLOSE_DELAY_MS = 100;
 
 // The message handler is visible to every frame, so no document or frame of another origin may load.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
@@ -46,37 +50,74 @@ gboolean on_button_release(GtkWidget*, GdkEventButton* event, gpointer data) {
   return FALSE;
 }
 
-gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
-  send_moved(*static_cast<Window*>(data));
+gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+  auto& window = *static_cast<Window*>(data);
+  send_moved(window);
+  pet_moved(window, event->width, event->height);
   return FALSE;
 }
 
+std::chrono::milliseconds since_latest_page(const App::Backend& backend) {
+  std::chrono::steady_clock::time_point latest{};
+  for (const auto& window : backend.windows)
+    if (window->view) latest = std::max(latest, window->page_started);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - latest);
+}
+
+// Outside WebKit's own handling of the end: a view destroyed there leaves WebKit a timer that fires on
+// it afterwards. The first pet's page goes first, so that the others join its new web process.
+gboolean handle_page_end(gpointer data) {
+  auto& backend = *static_cast<App::Backend*>(data);
+  backend.page_end_idle = 0;
+  const PageEnd end = *std::exchange(backend.page_end, std::nullopt);
+  const PageEndHandler& handler = backend.page_end_handler;
+  if (!handler || !handler(end)) {
+    end_program(backend);
+    return G_SOURCE_REMOVE;
+  }
+  for (const auto& window : backend.windows)
+    if (window->view && !window->removed) load_page(*window);
+  return G_SOURCE_REMOVE;
+}
+
+// One web process serves every pet: its end reaches each view, and is handled once for them all.
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto& window = *static_cast<Window*>(data);
+  App::Backend& backend = *window.backend;
   const bool out_of_memory =
       reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT || std::exchange(window.ending_for_memory, false);
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API && !out_of_memory) return;
-  const PageEnd end{out_of_memory, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       std::chrono::steady_clock::now() - window.page_started)};
-  const PageEndHandler& handler = window.backend->page_end_handler;
-  if (handler && handler(end)) return load_page(window);
-  // Not from inside WebKit's own handling of the end: a view destroyed there leaves WebKit a timer
-  // that fires on it afterwards.
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer widget) -> gboolean {
-        gtk_widget_destroy(GTK_WIDGET(widget));
-        return G_SOURCE_REMOVE;
-      },
-      g_object_ref(window.window), g_object_unref);
+  if (backend.page_end) {
+    backend.page_end->out_of_memory |= out_of_memory;
+    return;
+  }
+  backend.page_end = PageEnd{out_of_memory, since_latest_page(backend)};
+  backend.page_end_idle = g_idle_add(handle_page_end, &backend);
 }
 
+gboolean forget_window(gpointer data) {
+  auto& window = *static_cast<Window*>(data);
+  std::erase_if(window.backend->windows, [&](const auto& kept) { return kept.get() == &window; });
+  return G_SOURCE_REMOVE;
+}
+
+// Closing one pet's window ends the program and every pet with it; only a pet the user removed goes alone.
 void on_destroy(GtkWidget*, gpointer data) {
   auto& window = *static_cast<Window*>(data);
+  App::Backend& backend = *window.backend;
+  const bool ends_program = !window.removed && !backend.ending;
+  if (ends_program) {
+    backend.ending = true;
+    save_pets(backend);
+  }
   window.dialogs.close();
   window.window = nullptr;
   window.view = nullptr;
-  if (--window.backend->open_windows == 0) gtk_main_quit();
+  if (window.removed) g_idle_add(forget_window, &window);
+  if (ends_program)
+    for (const auto& other : backend.windows)
+      if (other->window) gtk_widget_destroy(GTK_WIDGET(other->window));
+  if (--backend.open_windows == 0) gtk_main_quit();
 }
 
 void make_transparent(GtkWidget* widget, WebKitWebView* view) {
@@ -105,8 +146,13 @@ WebKitWebView* create_web_view(App::Backend& backend, Window& window) {
 #else
   constexpr gboolean AUTOMATED = FALSE;
 #endif
-  gpointer created = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", backend.context, "user-content-manager", manager,
-                                  "is-controlled-by-automation", AUTOMATED, nullptr);
+  // Each pet has its own content manager, and with it its own bridge; all but the first share the first
+  // one's web process (and its context), which costs a fraction of a process of their own.
+  WebKitWebView* first = backend.windows.front()->view;
+  gpointer created =
+      first ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first, "user-content-manager", manager, nullptr)
+            : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", backend.context, "user-content-manager", manager,
+                           "is-controlled-by-automation", AUTOMATED, nullptr);
   auto* view = WEBKIT_WEB_VIEW(created);
   if (backend.content_filter) webkit_user_content_manager_add_filter(manager, backend.content_filter);
   if (backend.storage_seed) webkit_user_content_manager_add_script(manager, backend.storage_seed);
@@ -136,8 +182,10 @@ WebKitWebView* create_web_view(App::Backend& backend, Window& window) {
 
 }  // namespace
 
-void open_window(App::Backend& backend, const WindowConfig& config) {
+Window& open_window(App::Backend& backend, std::string label, std::optional<Point> at, bool focused) {
   auto& window = *backend.windows.emplace_back(std::make_unique<Window>());
+  const WindowConfig& config = backend.config.pet;
+  window.label = std::move(label);
   window.config = &config;
   window.backend = &backend;
 
@@ -153,10 +201,13 @@ void open_window(App::Backend& backend, const WindowConfig& config) {
   gtk_window_set_skip_taskbar_hint(window.window, config.skip_taskbar);
   gtk_window_set_skip_pager_hint(window.window, config.skip_taskbar);
   gtk_window_set_accept_focus(window.window, TRUE);
-  gtk_window_set_focus_on_map(window.window, config.focused);
+  gtk_window_set_focus_on_map(window.window, focused);
   gtk_window_set_default_size(window.window, config.width, config.height);
   if (!config.resizable) pin_size(window, config.width, config.height);
-  if (config.centred) gtk_window_set_position(window.window, GTK_WIN_POS_CENTER);
+  if (at)
+    gtk_window_move(window.window, at->x, at->y);
+  else if (config.centred)
+    gtk_window_set_position(window.window, GTK_WIN_POS_CENTER);
 
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(window.view));
   accept_file_drops(window);
@@ -169,15 +220,30 @@ void open_window(App::Backend& backend, const WindowConfig& config) {
   if (backend.filter_settled) load_page(window);
   if (config.visible) {
     gtk_widget_show_all(widget);
-    if (config.focused) gtk_window_present(window.window);
+    if (focused) gtk_window_present(window.window);
+  }
+  return window;
+}
+
+void end_program(App::Backend& backend) {
+  for (const auto& window : backend.windows) {
+    if (!window->window) continue;
+    gtk_widget_hide(GTK_WIDGET(window->window));
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, CLOSE_DELAY_MS,
+        [](gpointer widget) -> gboolean {
+          gtk_widget_destroy(GTK_WIDGET(widget));
+          return G_SOURCE_REMOVE;
+        },
+        g_object_ref(window->window), g_object_unref);
   }
 }
 
 // A page loaded anew starts with nothing of the last one's: no subscriptions, no press, no dialog.
 void load_page(Window& window) {
   window.page_started = std::chrono::steady_clock::now();
-  window.moved_subscriptions.clear();
-  window.drop_subscriptions.clear();
+  window.subscriptions.clear();
+  window.full_screen_sent = -1;
   window.press = {};
   window.dialogs.close();
   webkit_web_view_load_uri(window.view, (std::string(ORIGIN) + window.config->page).c_str());

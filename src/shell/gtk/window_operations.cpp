@@ -1,18 +1,22 @@
-// The window operations a page may call. Positions and sizes reported are physical pixels
-// (logical × scale factor); those the page sets are logical.
+// The window operations a page may call, and the application's. Positions and sizes reported are
+// physical pixels (logical × scale factor); those the page sets are logical.
+#include <gdk/gdkx.h>
+
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "shell/arguments.hpp"
+#include "shell/autostart.hpp"
 #include "shell/gtk/backend.hpp"
 #include "shell/window_geometry.hpp"
 
 namespace pelu::shell::gtk {
 namespace {
 
-constexpr guint CLOSE_DELAY_MS = 100;
+namespace fs = std::filesystem;
 
 Value point(int x, int y) { return Object{{"x", x}, {"y", y}}; }
 Value extent(int width, int height) { return Object{{"width", width}, {"height", height}}; }
@@ -119,54 +123,98 @@ Reply listen(Window& window, std::string_view command, const Value& args) {
   auto name = string_argument(args, command, "event");
   auto event = name ? listened_event(*name) : std::nullopt;
   if (!event) return std::unexpected(invalid_argument_text(command, "event", listened_events_text()));
-  switch (*event) {
-    case bridge::Event::moved: {
-      const int id = window.next_subscription++;
-      window.moved_subscriptions.push_back(id);
-      return id;
-    }
-    case bridge::Event::file_dropped: {
-      const int id = window.next_subscription++;
-      window.drop_subscriptions.push_back(id);
-      return id;
-    }
-    case bridge::Event::monitors_changed:
-    case bridge::Event::full_screen: return desktop_listen(window, *event);
-    case bridge::Event::activated: {
-      const int id = window.next_subscription++;
-      window.activated_subscriptions.push_back(id);
-      return id;
-    }
-    case bridge::Event::menu: break;  // comes with the status menu, not by subscription
-  }
-  return std::unexpected(invalid_argument_text(command, "event", listened_events_text()));
+  const int id = window.next_subscription++;
+  window.subscriptions.emplace(id, *event);
+  if (*event == bridge::Event::monitors_changed || *event == bridge::Event::full_screen) watch_desktop(window, *event);
+  return id;
 }
 
 Reply unlisten(Window& window, std::string_view command, const Value& args) {
   auto id = whole_number_argument(args, command, "id", 1, std::numeric_limits<int>::max());
   if (!id) return std::unexpected(id.error());
-  std::erase(window.moved_subscriptions, *id);
-  std::erase(window.activated_subscriptions, *id);
-  std::erase(window.drop_subscriptions, *id);
-  desktop_unlisten(window, *id);
+  window.subscriptions.erase(*id);
   return nullptr;
 }
 
-// Gone from the screen at once; destroyed, and with it the process ended, a moment later, so that the
-// reply and whatever the page's script sends in the same turn (a driver's result) still get out.
+// The whole program goes, every pet with it; the reply and whatever the page's script sends in the
+// same turn (a driver's result) still get out.
 Reply close(Window& window) {
-  gtk_widget_hide(GTK_WIDGET(window.window));
-  g_timeout_add_full(
-      G_PRIORITY_DEFAULT, CLOSE_DELAY_MS,
-      [](gpointer data) -> gboolean {
-        gtk_widget_destroy(GTK_WIDGET(data));
-        return G_SOURCE_REMOVE;
-      },
-      g_object_ref(window.window), g_object_unref);
+  end_program(*window.backend);
   return nullptr;
 }
 
-Reply label(Window& window) { return Value(window.config->label); }
+// ---- showing, hiding, click-through, the pointer ----
+
+Reply hide(Window& window) {
+  if (window.hidden) return nullptr;
+  int x = 0;
+  int y = 0;
+  gtk_window_get_position(window.window, &x, &y);
+  gtk_widget_hide(GTK_WIDGET(window.window));
+  // GTK would place an unmapped window afresh (centred, as configured) when it maps again.
+  gtk_window_set_position(window.window, GTK_WIN_POS_NONE);
+  gtk_window_move(window.window, x, y);
+  window.hidden = true;
+  return nullptr;
+}
+
+Reply show(Window& window) {
+  if (!window.hidden) return nullptr;
+  // Coming back is no reason to take the keyboard from whatever the user is doing.
+  gtk_window_set_focus_on_map(window.window, FALSE);
+  // GTK drops a move made while the window was unmapped (a hidden pet recalled) when it maps it again:
+  // the window is put there before it maps, so it also never shows at its old place first.
+  int x = 0;
+  int y = 0;
+  gtk_window_get_position(window.window, &x, &y);
+  if (GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window.window))) gdk_window_move(surface, x, y);
+  gtk_widget_show(GTK_WIDGET(window.window));
+  window.hidden = false;
+  return nullptr;
+}
+
+Reply set_click_through(Window& window, std::string_view command, const Value& args) {
+  auto enabled = bool_argument(args, command, "enabled");
+  if (!enabled) return std::unexpected(enabled.error());
+  gtk_widget_realize(GTK_WIDGET(window.window));
+  x11::set_click_through(x_display(window), x_window(window), *enabled);
+  return nullptr;
+}
+
+Reply cursor_position(Window& window) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window.window));
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  int x = 0;
+  int y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window.window));
+  return Object{{"x", x * scale}, {"y", y * scale}};
+}
+
+// ---- starting at login ----
+
+Reply autostart(Window& window) { return Value(autostart_on(window.backend->config.identity.identifier)); }
+
+Reply set_autostart(Window& window, std::string_view command, const Value& args) {
+  auto enabled = bool_argument(args, command, "enabled");
+  if (!enabled) return std::unexpected(enabled.error());
+  const Identity& identity = window.backend->config.identity;
+  const fs::path file = autostart_file(identity.identifier, process_environment());
+  if (!*enabled) {
+    auto removed = remove_autostart(file);
+    if (!removed) return std::unexpected(removed.error());
+    return nullptr;
+  }
+  auto executable = running_executable();
+  if (!executable) return std::unexpected(executable.error());
+  auto entry = autostart_entry(identity.product_name, identity.identifier, *executable);
+  if (!entry) return std::unexpected(entry.error());
+  auto written = write_autostart(file, *entry);
+  if (!written) return std::unexpected(written.error());
+  return nullptr;
+}
+
+Reply label(Window& window) { return Value(window.label); }
 Reply outer_position(Window& window) { return outer_position_of(window.window); }
 Reply inner_size(Window& window) { return inner_size_of(window.window); }
 Reply scale_factor(Window& window) { return gtk_widget_get_scale_factor(GTK_WIDGET(window.window)); }
@@ -175,6 +223,7 @@ Reply primary_monitor(Window& window) { return primary_monitor_of(window.window)
 Reply app_name_of(Window& window) { return Value(window.backend->config.identity.product_name); }
 Reply app_version_of(Window& window) { return Value(window.backend->config.identity.version); }
 Reply profile_usable(Window& window) { return window.backend->profile_usable; }
+Reply added_pack(Window& window) { return window.added_pack ? Value(*window.added_pack) : Value(nullptr); }
 
 void file_dialog(Window& window, std::string_view command, const Value& args, Responder respond) {
   if (!window.backend->file_dialog) return respond(std::unexpected(unknown_command_text(command)));
@@ -183,12 +232,14 @@ void file_dialog(Window& window, std::string_view command, const Value& args, Re
 
 }  // namespace
 
+// The place is the user's too: a window manager pulls a window that says otherwise wholly onto the
+// screen when it maps, and a pet the user left at an edge would not come back there.
 void pin_size(Window& window, int width, int height) {
   GdkGeometry geometry{};
   geometry.min_width = geometry.max_width = width;
   geometry.min_height = geometry.max_height = height;
   gtk_window_set_geometry_hints(window.window, nullptr, &geometry,
-                                static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+                                static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE | GDK_HINT_USER_POS));
 }
 
 // Every operation of the table has its case, so a row without its handler does not build. Each answers
@@ -213,13 +264,16 @@ void window_operation(Window& window, bridge::ShellOperation operation, const Va
     case app_name: return respond(app_name_of(window));
     case app_version: return respond(app_version_of(window));
     case app_profile_usable: return respond(profile_usable(window));
-    case window_show:
-    case window_hide:
-    case window_set_click_through:
-    case window_cursor_position:
-    case app_set_status_menu:
-    case app_autostart:
-    case app_set_autostart: return respond(desktop_operation(window, operation, args));
+    case window_show: return respond(show(window));
+    case window_hide: return respond(hide(window));
+    case window_set_click_through: return respond(set_click_through(window, command, args));
+    case window_cursor_position: return respond(cursor_position(window));
+    case app_set_status_menu: return respond(set_status_menu(window, args));
+    case app_autostart: return respond(autostart(window));
+    case app_set_autostart: return respond(set_autostart(window, command, args));
+    case app_add_pet: return respond(add_pet(window, args));
+    case app_remove_pet: return respond(remove_pet(window));
+    case app_added_pack: return respond(added_pack(window));
   }
 }
 
@@ -232,13 +286,24 @@ void send_moved(Window& window) {
   if (x == window.last_x && y == window.last_y) return;
   window.last_x = x;
   window.last_y = y;
-  if (window.moved_subscriptions.empty()) return;
   const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window.window));
-  std::string script;
-  for (int id : window.moved_subscriptions)
-    script += event_call(bridge::Event::moved, "id:" + std::to_string(id) + ",x:" + std::to_string(x * scale) +
-                                                   ",y:" + std::to_string(y * scale));
-  webkit_web_view_evaluate_javascript(window.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  emit(window, bridge::Event::moved, "x:" + std::to_string(x * scale) + ",y:" + std::to_string(y * scale));
+}
+
+Rect logical_rect(GtkWindow* window) {
+  Rect rect;
+  gtk_window_get_position(window, &rect.x, &rect.y);
+  gtk_window_get_size(window, &rect.width, &rect.height);
+  return rect;
+}
+
+x11::Display* x_display(Window& window) {
+  return GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(GTK_WIDGET(window.window)));
+}
+
+x11::WindowId x_window(Window& window) {
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window.window));
+  return surface ? gdk_x11_window_get_xid(surface) : 0;
 }
 
 }  // namespace pelu::shell::gtk

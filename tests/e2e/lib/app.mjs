@@ -58,7 +58,10 @@ export async function launchApp({
         `the document at ${page}`,
         async () =>
           (await session.url()).startsWith(page) &&
-          (await session.execute('return document.readyState')) === 'complete',
+          // The player draws once it knows which pet it is, a request or two after the document loads.
+          (await session.execute(
+            "return document.readyState === 'complete' && (!location.href.startsWith('pelu://app/') || document.getElementById('root')?.firstElementChild != null)",
+          )),
       );
     }
     const windowId = await waitForWindow(desktop.env, { name: `^${title}$`, pid });

@@ -1,4 +1,6 @@
 // Starting the program with the player page in a known, still state.
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { launchApp, makeHome, removeHome, requiredEnv } from './app.mjs';
 import { startDesktop, waitFor } from './desktop.mjs';
 
@@ -17,6 +19,37 @@ export const STILL_SETTINGS = {
   paused: false,
   hideOnFullScreen: false,
 };
+
+// The first pet's label, then "pet-2", "pet-3", …
+export const petLabel = (index) => (index === 0 ? 'pet' : `pet-${index + 1}`);
+
+// A pet's two entries in local storage: the first pet's of old, any other's named after its label.
+export const petKeys = (label) =>
+  label === 'pet'
+    ? { settings: SETTINGS_KEY, lastPackPath: LAST_PACK_PATH_KEY }
+    : { settings: `pelu-pet-player.${label}.settings.v1`, lastPackPath: `pelu-pet-player.${label}.last-pack-path` };
+
+// The profile's list of pets, `places` the corner of each one's compact window (logical px), in order.
+export function writePetsFile(home, places) {
+  const folder = join(home, '.local/share/com.pelu.PetPlayer');
+  mkdirSync(folder, { recursive: true });
+  const labels = places.map((_, i) => petLabel(i));
+  const groups = places.map(({ x, y }, i) => `[${labels[i]}]\nx=${x}\ny=${y}\n`);
+  writeFileSync(join(folder, 'pets'), [`[pets]\norder=${labels.join(';')};\n`, ...groups].join('\n'));
+}
+
+// As many still pets as `places`, each showing `pack`, where its place says; started afterwards.
+export async function seedPets({ desktop, binary, home, pack, places, settings = STILL_SETTINGS }) {
+  const items = {};
+  for (const [i] of places.entries()) {
+    const keys = petKeys(petLabel(i));
+    items[keys.settings] = JSON.stringify(settings);
+    items[keys.lastPackPath] = pack;
+  }
+  await seedLocalStorage({ desktop, binary, home, items });
+  // After the seeding start, which writes the list of its one pet as it ends.
+  writePetsFile(home, places);
+}
 
 // Writes `items` into the page's local storage of `home` through one start and a normal quit.
 export async function seedLocalStorage({ desktop, binary, home, items }) {

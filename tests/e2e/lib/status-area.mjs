@@ -57,17 +57,34 @@ export async function startStatusArea(desktop) {
       await waitFor('a status item to register', () => registrations.length > 0, { timeoutMs });
       return area.item();
     },
-    // Opens the menu as a panel does (AboutToShow, then the layout): [{ id, label, type, 'toggle-state', ... }].
+    // Opens the menu as a panel does (AboutToShow, then the layout): [{ id, parent, label, type,
+    // 'toggle-state', ... }], a submenu's entries after it, `parent` its id (0 for the menu itself).
     open: () => ask('open'),
-    async entry(label) {
+    // The item `label` of the menu itself, or with `under` of the submenu of that label.
+    async entry(label, { under } = {}) {
       const entries = await area.open();
-      const found = entries.find((e) => e.label === label);
-      if (!found) throw new Error(`no menu item "${label}" in ${JSON.stringify(entries.map((e) => e.label))}`);
+      const parent = under === undefined ? 0 : entries.find((e) => e.label === under && e.parent === 0)?.id;
+      const found = entries.find((e) => e.label === label && e.parent === parent);
+      if (!found)
+        throw new Error(
+          `no menu item "${label}"${under ? ` under "${under}"` : ''} in ${JSON.stringify(entries.map((e) => e.label))}`,
+        );
       return found;
     },
-    async click(label) {
-      const { id } = await area.entry(label);
+    async click(label, options) {
+      const { id } = await area.entry(label, options);
       await ask('click', { id });
+    },
+    // The menu's own labels, in order; a submenu as [label, [its labels]]. Separators left out.
+    async layout() {
+      const entries = (await area.open()).filter((e) => e.type !== 'separator');
+      return entries
+        .filter((e) => e.parent === 0)
+        .map((e) =>
+          e['children-display'] === 'submenu'
+            ? [e.label, entries.filter((child) => child.parent === e.id).map((child) => child.label)]
+            : e.label,
+        );
     },
     stop() {
       child.stdin.end();

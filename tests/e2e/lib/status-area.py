@@ -5,7 +5,8 @@
 # One JSON object a line on stdout for each registration ({"event": "registered", ...}) and for each
 # answer; commands come one JSON object a line on stdin, each with a "seq" the answer repeats:
 #   {"seq": 1, "cmd": "item"}            the newest item's properties (IconName, Menu, ...)
-#   {"seq": 2, "cmd": "open"}            AboutToShow on the menu's root, then its layout as a list
+#   {"seq": 2, "cmd": "open"}            AboutToShow on the menu's root, then its layout as a list, each
+#                                        entry with the id of the submenu it is in (0: the menu itself)
 #   {"seq": 3, "cmd": "click", "id": 7}  a click on a menu item
 import json
 import sys
@@ -79,14 +80,14 @@ class Watcher(dbus.service.Object):
         }
 
 
-def layout_items(node, out):
+def layout_items(node, out, parent=0):
     item_id, properties, children = node
-    entry = {"id": int(item_id)}
+    entry = {"id": int(item_id), "parent": parent}
     entry.update(plain(properties))
     if item_id != 0:
         out.append(entry)
     for child in children:
-        layout_items(child, out)
+        layout_items(child, out, int(item_id))
     return out
 
 

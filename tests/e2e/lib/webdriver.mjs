@@ -68,6 +68,10 @@ export async function openSession({ env, binary, args = [], target, setUpMs = CA
       executeAsync: (script, scriptArgs = []) =>
         call(base, 'POST', `${path}/execute/async`, { script, args: scriptArgs }),
       url: () => call(base, 'GET', `${path}/url`),
+      // Every pet's page is a window of the session; the calls above go to the current one.
+      windowHandles: () => call(base, 'GET', `${path}/window/handles`),
+      windowHandle: () => call(base, 'GET', `${path}/window`),
+      switchToWindow: (handle) => call(base, 'POST', `${path}/window`, { handle }),
       navigate: (url) => call(base, 'POST', `${path}/url`, { url }),
       abandon: stopDriver,
     };
