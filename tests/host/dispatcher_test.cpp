@@ -170,8 +170,8 @@ TEST(OpenPackCommand, RepliesWithTheRecordWhoseSheetsAreServedUrls) {
 
   const auto path = write_pack(temp_file("pelu-host-open.pelupack.zip"), blank_sheet());
   auto reply = app::open_pack_reply("pet", args_with(path), sheets, publish);
-  EXPECT_EQ(published, (std::vector<std::pair<std::string, std::vector<std::string>>>{
-                           {"pet", {"pelu://app/sheets/1/0.png"}}}));
+  EXPECT_EQ(published,
+            (std::vector<std::pair<std::string, std::vector<std::string>>>{{"pet", {"pelu://app/sheets/1/0.png"}}}));
   auto base64 = pack::load_pack_from_path(path);
   auto png = pack::load_pack_from_path(path, pack::SheetForm::png);
   std::filesystem::remove(path);

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
-#include <map>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,7 +114,7 @@ struct Window {
   std::optional<Point> place;  // where its compact window last stood, logical px
   PetMenu menu;
   std::optional<std::string> added_pack;  // the pack it was added with from the menu
-  bool click_through = false;  // pointer input passes through the whole window
+  bool click_through = false;             // pointer input passes through the whole window
   FileDialogs dialogs;
   std::unique_ptr<SpriteLayer, SpriteLayerDeleter> sprite;
   // Declared last, so that they go first: no handler runs against a half-destroyed window.

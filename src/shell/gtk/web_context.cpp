@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "shell/gtk/backend.hpp"
-#include "shell/pets.hpp"
 #include "shell/gtk/web_view_setup.h"
+#include "shell/pets.hpp"
 #include "shell/profile.hpp"
 #include "shell/stored_storage.hpp"
 
