@@ -3,9 +3,12 @@
 //
 // Each figure comes from the user build on a desktop of its own (Xvfb, openbox, xcompmgr), its
 // profile written beforehand through the automation build, and is the median of BENCH_RUNS runs
-// (min and max beside it). Beside every figure stand its ratios to two anchors measured in the
-// same run: a native GTK + cairo window stepping the same sheet (the floor), and a bare web view
-// showing only the same CSS sprite.
+// (min and max beside it). Beside every steady figure stand its ratios to two anchors running at the
+// same time on the same desktop: a native GTK + cairo window stepping the same sheet (the floor), and
+// a bare web view set up as the program's showing only the same CSS sprite. The steady states are
+// measured twice where the character shows: with the host drawing it, as users run the program, and
+// with the page's own CSS sprite (the build that does not offer `sprite.*`, as against a host of the
+// base contract).
 //
 //   BENCH_SECONDS         length of each steady-state measurement (default 60)
 //   BENCH_RUNS            runs of each figure (default 3)
@@ -65,8 +68,8 @@ const probes = new Probes(paths.bin);
 const sample = packs.sample;
 const progress = (text) => process.stderr.write(`${new Date().toISOString().slice(11, 19)} ${text}\n`);
 
-async function waitLook(desktop, look, timeoutMs = 30000) {
-  const seen = await probes.watch(desktop, [...looks(look), '--timeout', String(timeoutMs)]);
+async function waitLook(desktop, look, timeoutMs = 30000, region = null) {
+  const seen = await probes.watch(desktop, [...looks(look, region), '--timeout', String(timeoutMs)]);
   if (seen.ms === null) throw new Error(`the screen never showed ${look.colours.join(', ')}`);
 }
 
@@ -79,19 +82,20 @@ async function timed(desktop, look, trigger, extra = []) {
   return seen;
 }
 
-// CPU over every process of the program, its PSS, and its window's updates on screen.
-async function measure(desktop, app, windowId) {
-  const before = cpuSnapshot(app.processes());
+// CPU over every process of each program, measured over the same seconds, their PSS, and their
+// windows' updates on screen.
+async function measure(desktop, started) {
+  const before = started.map(({ app }) => cpuSnapshot(app.processes()));
   const start = performance.now();
-  const frames = await probes.frames(desktop, windowId, SECONDS);
-  const after = cpuSnapshot(app.processes());
+  const frames = await Promise.all(started.map(({ windowId }) => probes.frames(desktop, windowId, SECONDS)));
+  const after = started.map(({ app }) => cpuSnapshot(app.processes()));
   const wall = (performance.now() - start) / 1000;
-  return {
-    cpu: (cpuBetween(before, after) / wall) * 100,
+  return started.map(({ app }, i) => ({
+    cpu: (cpuBetween(before[i], after[i]) / wall) * 100,
     pss: pssByKind(app.processes()),
     alone: pssAlone(app.processes()),
-    fps: frames.updates / frames.seconds,
-  };
+    fps: frames[i].updates / frames[i].seconds,
+  }));
 }
 
 const clickPet = async (desktop, windowId, button) =>
@@ -100,7 +104,8 @@ const clickPet = async (desktop, windowId, button) =>
 // The program's states, each from a fresh start with its profile seeded. `enter` brings the
 // started pet into the state.
 const STATES = [
-  { name: 'first start, panel without a pack', ready: PANEL_LOOK },
+  // No character to draw: measured with the host's build alone.
+  { name: 'first start, panel without a pack', ready: PANEL_LOOK, noSprite: true },
   { name: 'idle pet, panel closed', settings: STILL_SETTINGS },
   {
     name: 'asleep',
@@ -126,6 +131,7 @@ const STATES = [
     name: 'hidden from the status-area menu',
     settings: STILL_SETTINGS,
     statusArea: true,
+    noSprite: true,
     async enter(desktop, windowId, area) {
       await area.click('隱藏角色');
       await waitFor('the window to be unmapped', async () => (await mapState(desktop, windowId)) === 'IsUnMapped');
@@ -138,55 +144,72 @@ async function mapState(desktop, windowId) {
   return /Map State: (\w+)/.exec(stdout)[1];
 }
 
+// Low on the left, clear of where the pet's window opens (the middle of the screen) and of the rows
+// of several pets.
 const ANCHORS = [
-  { name: 'native', binary: paths.native, title: TITLES.native },
-  { name: 'webkit', binary: paths.webkit, title: TITLES.webkit },
+  { name: 'native', binary: paths.native, title: TITLES.native, at: { x: 40, y: 820 } },
+  { name: 'webkit', binary: paths.webkit, title: TITLES.webkit, at: { x: 340, y: 820 } },
 ];
 
-async function steadyState(desktop, state) {
+// The program users run, which draws the character itself, and the build that leaves it to the page.
+const PROGRAMS = [
+  { name: 'host draws the sprite', binary: paths.player, suffix: '' },
+  { name: 'CSS sprite', binary: paths.cssSprite, suffix: ' — CSS sprite' },
+];
+
+const regionOf = async (desktop, windowId) => settledGeometry(desktop.env, windowId);
+
+// The anchors, started and showing their sheet; `stop` ends them.
+async function startAnchors(desktop, anchors) {
+  const started = [];
+  const stop = () => Promise.all(started.map(async ({ app, home }) => (await app.stop(), removeHome(home))));
+  try {
+    for (const anchor of anchors) {
+      const home = makeHome();
+      const app = startProgram({
+        desktop,
+        binary: anchor.binary,
+        args: ['--at', `${anchor.at.x},${anchor.at.y}`, sample.idle.file, String(sample.idle.cycleMs)],
+        home,
+        title: anchor.title,
+      });
+      started.push({ app, home });
+      const windowId = await app.window();
+      Object.assign(started.at(-1), { windowId, name: anchor.name });
+      await waitLook(desktop, SAMPLE_LOOK, 30000, await regionOf(desktop, windowId));
+    }
+  } catch (e) {
+    await stop();
+    throw e;
+  }
+  return { started, stop };
+}
+
+// One state of `program`, measured together with the anchors, which run beside it the whole time.
+async function steadyState(desktop, state, program, anchors) {
   const home = makeHome();
   // A status area of the desktop's own, which the program's icon registers with.
   const area = state.statusArea ? await startStatusArea(desktop) : null;
+  const beside = await startAnchors(desktop, anchors);
   try {
     if (state.settings)
       await seedProfile({ desktop, automation: paths.automation, home, settings: state.settings, pack: sample.path });
     const seeded = area?.registrations.length ?? 0;
-    const app = startProgram({ desktop, binary: paths.player, home, title: TITLES.player });
+    const app = startProgram({ desktop, binary: program.binary, home, title: TITLES.player });
     try {
       const windowId = await app.window();
-      await waitLook(desktop, state.ready ?? SAMPLE_LOOK);
+      await waitLook(desktop, state.ready ?? SAMPLE_LOOK, 30000, await regionOf(desktop, windowId));
       if (area) await waitFor("the program's status icon", () => area.registrations.length > seeded);
       await state.enter?.(desktop, windowId, area);
       await sleep(SETTLE_MS);
-      return await measure(desktop, app, windowId);
+      const [measured, ...besides] = await measure(desktop, [{ app, windowId }, ...beside.started]);
+      return { ...measured, anchors: Object.fromEntries(beside.started.map(({ name }, i) => [name, besides[i]])) };
     } finally {
       await app.stop();
     }
   } finally {
+    await beside.stop();
     area?.stop();
-    removeHome(home);
-  }
-}
-
-async function steadyAnchor(desktop, anchor) {
-  const home = makeHome();
-  try {
-    const app = startProgram({
-      desktop,
-      binary: anchor.binary,
-      args: [sample.idle.file, String(sample.idle.cycleMs)],
-      home,
-      title: anchor.title,
-    });
-    try {
-      const windowId = await app.window();
-      await waitLook(desktop, SAMPLE_LOOK);
-      await sleep(SETTLE_MS);
-      return await measure(desktop, app, windowId);
-    } finally {
-      await app.stop();
-    }
-  } finally {
     removeHome(home);
   }
 }
@@ -323,9 +346,11 @@ const PET_COUNTS = [1, 2, 4, 8];
 const COMPACT = 224;
 const petPlace = (i) => ({ x: 96 + (i % 4) * 400, y: 120 + Math.floor(i / 4) * 440 });
 
-// From the exec to every pet's first frame, each in its own window's place; then the idle pets' cost.
+// From the exec to every pet's first frame, each in its own window's place; then the idle pets' cost,
+// with the native anchor running beside them.
 async function petsRun(desktop, count) {
   const home = makeHome();
+  const beside = await startAnchors(desktop, [ANCHORS[0]]);
   try {
     const places = Array.from({ length: count }, (_, i) => petPlace(i));
     await seedPets({ desktop, binary: paths.automation, home, pack: sample.path, places });
@@ -341,11 +366,13 @@ async function petsRun(desktop, count) {
       if (seen.ms === null) throw new Error(`not every one of ${count} pets showed its first frame`);
       const windowId = await app.window();
       await sleep(SETTLE_MS);
-      return { firstFrames: seen.ms, ...(await measure(desktop, app, windowId)) };
+      const [measured, native] = await measure(desktop, [{ app, windowId }, ...beside.started]);
+      return { firstFrames: seen.ms, ...measured, anchors: { native } };
     } finally {
       await app.stop();
     }
   } finally {
+    await beside.stop();
     removeHome(home);
   }
 }
@@ -378,17 +405,17 @@ async function runAll(desktop) {
   const states = smoke
     ? [STATES[1]]
     : STATES.filter((s) => !chosen || chosen.some((prefix) => s.name.startsWith(prefix)));
-  const anchors = smoke ? [ANCHORS[0]] : ANCHORS;
+  const programs = smoke ? [PROGRAMS[0]] : PROGRAMS;
   for (let run = 1; run <= RUNS; run++) {
     if (SECTIONS.has('states')) {
-      for (const state of states) {
-        progress(`run ${run}/${RUNS}: ${state.name}`);
-        push(results.states, state.name, await steadyState(desktop, state));
-      }
-      for (const anchor of anchors) {
-        progress(`run ${run}/${RUNS}: ${anchor.name} anchor`);
-        push(results.anchors, anchor.name, await steadyAnchor(desktop, anchor));
-      }
+      for (const state of states)
+        for (const program of programs.filter((p) => !state.noSprite || p === PROGRAMS[0])) {
+          const name = state.name + program.suffix;
+          progress(`run ${run}/${RUNS}: ${name}, with the anchors`);
+          const measured = await steadyState(desktop, state, program, ANCHORS);
+          push(results.states, name, measured);
+          for (const [anchor, figures] of Object.entries(measured.anchors)) push(results.anchors, anchor, figures);
+        }
     }
     if (SECTIONS.has('cold')) {
       progress(`run ${run}/${RUNS}: cold starts`);
@@ -399,8 +426,14 @@ async function runAll(desktop) {
         'player',
         await coldStart(desktop, { binary: paths.player, title: TITLES.player, look: SAMPLE_LOOK, home }),
       );
+      if (!smoke)
+        push(
+          results.cold,
+          `player${PROGRAMS[1].suffix}`,
+          await coldStart(desktop, { binary: paths.cssSprite, title: TITLES.player, look: SAMPLE_LOOK, home }),
+        );
       removeHome(home);
-      for (const anchor of anchors) {
+      for (const anchor of smoke ? [ANCHORS[0]] : ANCHORS) {
         const anchorHome = makeHome();
         push(
           results.cold,
@@ -419,12 +452,10 @@ async function runAll(desktop) {
     if (SECTIONS.has('pets')) {
       for (const count of smoke ? [2] : PET_COUNTS) {
         progress(`run ${run}/${RUNS}: ${count} idle pets`);
-        push(results.pets, count, await petsRun(desktop, count));
-      }
-      // Each extra pet's cost is set against the native anchor's of the same run.
-      if (!SECTIONS.has('states')) {
-        progress(`run ${run}/${RUNS}: native anchor`);
-        push(results.anchors, 'native', await steadyAnchor(desktop, ANCHORS[0]));
+        const measured = await petsRun(desktop, count);
+        push(results.pets, count, measured);
+        // Each extra pet's cost is set against the native anchor's of the same runs.
+        push(results.anchors, 'native', measured.anchors.native);
       }
     }
     if (SECTIONS.has('import') && !smoke) {
@@ -487,23 +518,33 @@ function petsReport(results) {
   ].join('\n');
 }
 
+const STATE_NAMES = STATES.flatMap((state) =>
+  PROGRAMS.filter((p) => !state.noSprite || p === PROGRAMS[0]).map((p) => state.name + p.suffix),
+);
+
 function report(results, machine) {
   const lines = [];
-  const anchorOf = (name, pick) => spread((results.anchors[name] ?? []).map(pick));
+  // A state's ratio is the median of its runs' ratios, each to the anchors measured beside that run.
   const steadyRows = (pick, places) => {
-    const native = anchorOf('native', pick);
-    const webkit = anchorOf('webkit', pick);
-    const row = (name, runs) => {
+    const row = (name, runs, beside) => {
       const s = spread(runs.map(pick));
-      return [name, spreadText(s, places), ratioText(s, native), ratioText(s, webkit)];
+      const ratio = (anchor) => {
+        const r = beside && spread(runs.map((run) => pick(run) / pick(run.anchors[anchor])));
+        return r ? `×${number(r.median)}` : '';
+      };
+      return [name, spreadText(s, places), ratio('native'), ratio('webkit')];
     };
     return [
-      ...STATES.map((state) => row(state.name, results.states[state.name] ?? [])),
-      ...ANCHORS.map((anchor) => row(`anchor: ${anchor.name}`, results.anchors[anchor.name] ?? [])),
-    ].filter(([name, value]) => value !== '—');
+      ...STATE_NAMES.map((name) => row(name, results.states[name] ?? [], true)),
+      ...ANCHORS.map((anchor) => row(`anchor: ${anchor.name}`, results.anchors[anchor.name] ?? [], false)),
+    ].filter(([, value]) => value !== '—');
   };
   if (Object.keys(results.states).length) {
-    lines.push(`Steady states: median (min–max) of ${RUNS} run(s) of ${SECONDS} s, ratios to the anchors' medians`, '');
+    lines.push(
+      `Steady states: median (min–max) of ${RUNS} run(s) of ${SECONDS} s, each with both anchors running beside ` +
+        "it; ratios: the median of each run's ratio to the anchors beside it",
+      '',
+    );
     lines.push(table([['CPU, % of one core', 'all processes', '×native', '×webkit'], ...steadyRows((r) => r.cpu)]), '');
     lines.push(
       table([['PSS alone, MiB', 'all processes', '×native', '×webkit'], ...steadyRows((r) => r.alone.total, 0)]),
@@ -512,7 +553,7 @@ function report(results, machine) {
     const parts = [
       ['PSS alone by process, MiB', 'UI', 'web', 'network', 'PSS as the machine has it'],
       ...[
-        ...STATES.map((s) => [s.name, results.states[s.name]]),
+        ...STATE_NAMES.map((name) => [name, results.states[name]]),
         ...ANCHORS.map((a) => [`anchor: ${a.name}`, results.anchors[a.name]]),
       ]
         .filter(([, runs]) => runs)
@@ -537,6 +578,8 @@ function report(results, machine) {
   };
   if (results.cold.player) {
     latency('cold start → first frame, sample', results.cold.player);
+    const css = results.cold[`player${PROGRAMS[1].suffix}`];
+    if (css) latency(`cold start → first frame, sample${PROGRAMS[1].suffix}`, css);
     for (const anchor of ANCHORS)
       if (results.cold[anchor.name])
         latency(`anchor: ${anchor.name}, cold start → first frame`, results.cold[anchor.name]);

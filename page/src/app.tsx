@@ -14,6 +14,7 @@ import {
   handleStagePointerDown,
   handleStagePointerMove,
 } from "./pointer";
+import { hostSpriteSync } from "./hostSprite";
 import { Sprite } from "./sprite";
 
 export const EXIT_LABEL = "結束程式";
@@ -101,12 +102,18 @@ export function App({ controller }: { controller: PlayerController }) {
 }
 
 // Draws now, then once after each run of state changes: a handler that changes several fields
-// causes one redraw, and nothing redraws while the state stays put.
+// causes one redraw, and nothing redraws while the state stays put. A host that draws the character
+// hears after each drawing, and after each change of the page's size, what it shows and where.
 export function mountApp(controller: PlayerController, root: Element): () => void {
   let queued = false;
-  const draw = () => render(<App controller={controller} />, root);
+  const syncHost = hostSpriteSync(controller, root);
+  const draw = () => {
+    render(<App controller={controller} />, root);
+    syncHost();
+  };
+  window.addEventListener("resize", syncHost);
   draw();
-  return controller.subscribe(() => {
+  const unsubscribe = controller.subscribe(() => {
     if (queued) return;
     queued = true;
     queueMicrotask(() => {
@@ -114,4 +121,8 @@ export function mountApp(controller: PlayerController, root: Element): () => voi
       draw();
     });
   });
+  return () => {
+    unsubscribe();
+    window.removeEventListener("resize", syncHost);
+  };
 }

@@ -20,6 +20,7 @@ import {
   desktopApp,
   failureText,
   hostFiles,
+  hostSprite,
   invoke,
   openFile,
   petWindow,
@@ -51,6 +52,7 @@ export interface PlayerShell {
   profileUsable: typeof profileUsable;
   desktop: typeof desktopApp;
   files: typeof hostFiles;
+  sprite: typeof hostSprite;
 }
 
 export const systemShell: PlayerShell = {
@@ -61,6 +63,7 @@ export const systemShell: PlayerShell = {
   profileUsable,
   desktop: desktopApp,
   files: hostFiles,
+  sprite: hostSprite,
 };
 
 export type DrawnField =
@@ -79,7 +82,8 @@ export type DrawnField =
   | "autostart"
   | "awaitingStoredPack"
   | "recentPacks"
-  | "missingPacks";
+  | "missingPacks"
+  | "hostDrawsSprite";
 
 export type ChangeListener = (field: DrawnField) => void;
 
@@ -150,11 +154,14 @@ export class PlayerController {
   #awaitingStoredPack: boolean;
   #recentPacks: readonly RecentPack[];
   #missingPacks: ReadonlySet<string> = new Set();
+  #hostDrawsSprite = false;
   #listeners = new Set<ChangeListener>();
 
   constructor(options: ControllerOptions = {}) {
     this.clock = options.clock ?? systemClock;
     this.capabilities = options.capabilities ?? this.shell.capabilities();
+    // Known before any pack arrives, so that the page never starts drawing what the host draws.
+    void this.capabilities.then((host) => (this.hostDrawsSprite = host.offers("sprite.show")));
     this.storage = options.storage ?? petStorage(FIRST_PET);
     this.#settings = loadSettings(this.storage);
     this.lastPackPath = loadLastPackPath(this.storage) || (options.addedPack ?? "");
@@ -333,6 +340,16 @@ export class PlayerController {
     if (value === this.#missingPacks) return;
     this.#missingPacks = value;
     this.#changed("missingPacks");
+  }
+
+  // The host draws the character (it offers `sprite.*`); the page's sprite element then paints nothing.
+  get hostDrawsSprite(): boolean {
+    return this.#hostDrawsSprite;
+  }
+  set hostDrawsSprite(value: boolean) {
+    if (value === this.#hostDrawsSprite) return;
+    this.#hostDrawsSprite = value;
+    this.#changed("hostDrawsSprite");
   }
 
   resetActivity(): void {

@@ -85,11 +85,15 @@ export function spriteView(controller: PlayerController): SpriteView {
 
 export function Sprite({ controller }: { controller: PlayerController }) {
   const view = spriteView(controller);
-  const { pack } = controller;
+  const { pack, hostDrawsSprite } = controller;
+  // Where the host draws the character, the element keeps its classes, key and custom properties but
+  // paints nothing: no sheet, no steps, no shadow.
+  const painted = pack && view.sheet !== null && !hostDrawsSprite;
   const style: Record<string, string | undefined> = {
-    backgroundImage: pack && view.sheet !== null ? `url("${sheetUrl(pack, view.sheet)}")` : undefined,
+    backgroundImage: painted ? `url("${sheetUrl(pack, view.sheet!)}")` : undefined,
     // Stepping a box with nothing in it still repaints the window at every step.
-    animationName: view.sheet !== null ? undefined : "none",
+    animationName: painted ? undefined : "none",
+    filter: hostDrawsSprite ? "none" : undefined,
     "--duration": `${view.cycleDuration}ms`,
     "--quarter-duration": `${view.cycleDuration / 4}ms`,
     transform: view.mirrored ? "scaleX(-1)" : undefined,
@@ -119,7 +123,8 @@ export function startSheetDecoding(controller: PlayerController): () => void {
   const unsubscribe = controller.subscribe((field) => {
     if (field !== "pack") return;
     images.length = 0;
-    const pack = controller.pack;
+    // A host that draws the character decodes the sheets itself.
+    const pack = controller.hostDrawsSprite ? null : controller.pack;
     const sheets = pack ? [pack.idle, pack.dragging, pack.walking, pack.sleeping] : [];
     void decodeAll(
       sheets.filter((sheet): sheet is string => sheet !== null && isUrl(sheet)),

@@ -12,9 +12,10 @@ namespace pelu::app {
 
 namespace {
 
-shell::Value names(std::span<const std::string_view> list) {
+shell::Value names(std::span<const std::string_view> list, bool with_sprite) {
   shell::Array values;
-  for (std::string_view name : list) values.emplace_back(std::string(name));
+  for (std::string_view name : list)
+    if (with_sprite || !name.starts_with("sprite.")) values.emplace_back(std::string(name));
   return values;
 }
 
@@ -28,7 +29,8 @@ shell::Reply load_pack_reply(const shell::Value& args) {
   return pack_value(std::move(*pack));
 }
 
-shell::Reply open_pack_reply(std::string_view pet, const shell::Value& args, SheetStore& sheets) {
+shell::Reply open_pack_reply(std::string_view pet, const shell::Value& args, SheetStore& sheets,
+                             const SheetsPublished& published) {
   auto path = shell::string_argument(args, bridge::name_of(bridge::HostCommand::pack_open), "path");
   if (!path) return std::unexpected(path.error());
   auto pack = pack::load_pack_from_path(*path, pack::SheetForm::png);
@@ -36,12 +38,14 @@ shell::Reply open_pack_reply(std::string_view pet, const shell::Value& args, She
   // The loader reads a sheet's header alone; a sheet the page cannot show would import as an empty
   // stage, so it fails the open before anything is published.
   if (auto fault = pack::undisplayable_sheet_message(*pack)) return std::unexpected(std::move(*fault));
-  sheets.publish(pet, *pack);
+  auto likely = sheets.publish(pet, *pack);
+  if (published) published(pet, std::move(likely));
   return pack_value(std::move(*pack));
 }
 
-shell::Value capabilities() {
-  return shell::Object{{"operations", names(bridge::NEWER_OPERATIONS)}, {"events", names(bridge::NEWER_EVENTS)}};
+shell::Value capabilities(bool host_draws_sprite) {
+  return shell::Object{{"operations", names(bridge::NEWER_OPERATIONS, host_draws_sprite)},
+                       {"events", names(bridge::NEWER_EVENTS, true)}};
 }
 
 shell::Value packs_folder(const Places& places) {
@@ -70,8 +74,13 @@ shell::Reply files_exist_reply(const shell::Value& args) {
   return answers;
 }
 
-HostCommands::HostCommands(Places places, std::chrono::milliseconds maker_limit)
-    : places_(std::move(places)), maker_limit_(maker_limit), worker_([this] { run_loads(); }) {}
+HostCommands::HostCommands(Places places, std::chrono::milliseconds maker_limit, SheetsPublished published,
+                           bool host_draws_sprite)
+    : places_(std::move(places)),
+      maker_limit_(maker_limit),
+      published_(std::move(published)),
+      host_draws_sprite_(host_draws_sprite),
+      worker_([this] { run_loads(); }) {}
 
 HostCommands::~HostCommands() {
   {
@@ -90,7 +99,7 @@ void HostCommands::dispatch(std::string_view pet, bridge::HostCommand command, c
       auto notice = recovery_.notice(pet);
       return respond(notice ? shell::Value(std::move(*notice)) : shell::Value(nullptr));
     }
-    case bridge::HostCommand::app_capabilities: return respond(capabilities());
+    case bridge::HostCommand::app_capabilities: return respond(capabilities(host_draws_sprite_));
     case bridge::HostCommand::app_packs_folder: return respond(packs_folder(places_));
     case bridge::HostCommand::app_files_exist: return respond(files_exist_reply(args));
     case bridge::HostCommand::load_pack_from_path:
@@ -122,8 +131,9 @@ void HostCommands::run_loads() {
       load.respond(make_pack_reply(load.args, places_, maker_limit_));
       continue;
     }
-    shell::Reply reply = load.command == bridge::HostCommand::pack_open ? open_pack_reply(load.pet, load.args, sheets_)
-                                                                        : load_pack_reply(load.args);
+    shell::Reply reply = load.command == bridge::HostCommand::pack_open
+                             ? open_pack_reply(load.pet, load.args, sheets_, published_)
+                             : load_pack_reply(load.args);
     if (load.page) {
       const auto& path = std::get<std::string>(shell::member(load.args, "path")->data);
       std::optional<std::string_view> name;

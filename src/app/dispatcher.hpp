@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -20,12 +21,22 @@ namespace pelu::app {
 // The answer to one `load_pack_from_path`, the loader run to the end on the calling thread.
 shell::Reply load_pack_reply(const shell::Value& args);
 
-// The answer to one `pack.open` of `pet`'s page: the same record, its sheets put in `sheets` and named
-// by their URLs.
-shell::Reply open_pack_reply(std::string_view pet, const shell::Value& args, SheetStore& sheets);
+// The URLs of a pack's sheets as `pack.open` hands them out to `pet`'s page, those the pet most likely
+// shows first.
+using SheetsPublished = std::function<void(std::string_view pet, std::vector<std::string> sheets)>;
 
-// The answer to `app.capabilities`: the newer operations and events of the bridge's tables.
-shell::Value capabilities();
+// The answer to one `pack.open` of `pet`'s page: the same record, its sheets put in `sheets` and named
+// by their URLs, which `published` hears before the reply goes.
+shell::Reply open_pack_reply(std::string_view pet, const shell::Value& args, SheetStore& sheets,
+                             const SheetsPublished& published = {});
+
+// The answer to one `pack.open`: the same record, its sheets put in `sheets` and named by their URLs,
+// which `published` hears before the reply goes.
+shell::Reply open_pack_reply(const shell::Value& args, SheetStore& sheets, const SheetsPublished& published = {});
+
+// The answer to `app.capabilities`: the newer operations and events of the bridge's tables; without
+// `sprite.*` where the page is to draw the character itself.
+shell::Value capabilities(bool host_draws_sprite = true);
 
 // The answer to `app.packs_folder`: the shipped characters' folder, links resolved, or null.
 shell::Value packs_folder(const Places& places);
@@ -38,7 +49,8 @@ shell::Reply files_exist_reply(const shell::Value& args);
 // at once.
 class HostCommands {
  public:
-  explicit HostCommands(Places places = {}, std::chrono::milliseconds maker_limit = MAKER_TIME_LIMIT);
+  explicit HostCommands(Places places = {}, std::chrono::milliseconds maker_limit = MAKER_TIME_LIMIT,
+                        SheetsPublished published = {}, bool host_draws_sprite = true);
   // Waits for the load under way; loads still waiting go unanswered.
   ~HostCommands();
   HostCommands(const HostCommands&) = delete;
@@ -62,6 +74,8 @@ class HostCommands {
   const std::chrono::milliseconds maker_limit_;
   Recovery recovery_;
   SheetStore sheets_;
+  SheetsPublished published_;
+  bool host_draws_sprite_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Load> loads_;

@@ -19,7 +19,7 @@ bool read_number(std::string_view text, std::uint64_t& number) {
 
 }  // namespace
 
-void SheetStore::publish(std::string_view pet, pack::LoadedPack& pack) {
+std::vector<std::string> SheetStore::publish(std::string_view pet, pack::LoadedPack& pack) {
   std::vector<std::string*> slots = {&pack.idle};
   for (auto* sheet : {&pack.sleeping, &pack.walking, &pack.dragging}) {
     if (*sheet) slots.push_back(&**sheet);
@@ -39,6 +39,12 @@ void SheetStore::publish(std::string_view pet, pack::LoadedPack& pack) {
   // Oldest first, so the first of the pet's own is the one to go.
   if (std::ranges::count_if(kept_, same_pet) > static_cast<std::ptrdiff_t>(KEPT_GENERATIONS))
     kept_.erase(std::ranges::find_if(kept_, same_pet));
+
+  std::vector<std::string> likely = {pack.idle};
+  for (const auto* sheet : {&pack.dragging, &pack.walking, &pack.sleeping})
+    if (*sheet) likely.push_back(**sheet);
+  for (const auto& action : pack.custom_actions) likely.push_back(action.sprite);
+  return likely;
 }
 
 void SheetStore::forget(std::string_view pet) {

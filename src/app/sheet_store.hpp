@@ -27,7 +27,9 @@ class SheetStore {
   // the last reply it got, so this pack's sheets are kept with those of the pet's pack before it, which
   // its page may still be showing while this reply is on its way; the pet's older packs' go (a load that
   // fails or never comes changes nothing). Other pets' packs stay as they are.
-  void publish(std::string_view pet, pack::LoadedPack& pack);
+  // Gives every sheet's URL in the order the pet most likely shows them: the state sheets (idle,
+  // dragging, walking, sleeping), then the actions' in the pack's order.
+  std::vector<std::string> publish(std::string_view pet, pack::LoadedPack& pack);
   // The pet is gone, and with it every sheet it was handed.
   void forget(std::string_view pet);
 

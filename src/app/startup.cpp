@@ -15,6 +15,14 @@ namespace {
 
 constexpr std::size_t CONFIG_THREAD_STACK_BYTES = 8'388'608;
 
+#ifdef PELU_CSS_SPRITE
+// The app benchmark's build that leaves the character to the page's style engine, as a host of the
+// base contract does, for the host's own drawing to be measured against.
+constexpr bool HOST_DRAWS_SPRITE = false;
+#else
+constexpr bool HOST_DRAWS_SPRITE = true;
+#endif
+
 // The configuration thread's only output; read by the main thread after the join.
 struct ConfigBuild {
   std::optional<shell::Config> config;
@@ -46,8 +54,14 @@ std::optional<std::string> run_config_thread(ConfigBuild& build) {
 }  // namespace
 
 int run_application() {
-  HostCommands commands(installed_places());
   shell::App app;
+  // Declared after the app, so that its load thread has ended before the app goes.
+  HostCommands commands(
+      installed_places(), MAKER_TIME_LIMIT,
+      [&app](std::string_view pet, std::vector<std::string> sheets) {
+        if (HOST_DRAWS_SPRITE) app.prepare_images(pet, std::move(sheets));
+      },
+      HOST_DRAWS_SPRITE);
   app.register_file_dialog();
   app.register_dispatcher(
       [&commands](std::string_view pet, bridge::HostCommand command, const shell::Value& args,

@@ -1,8 +1,10 @@
 #include "shell/process_memory.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -47,9 +49,19 @@ std::vector<int> child_processes(std::string_view name) {
   return children;
 }
 
+// Read with one system call into the stack: the watch reads it several times a second for as long as
+// the pet runs, where a file stream costs its buffers and locale every time.
 std::optional<std::uint64_t> anonymous_memory(int pid) {
-  const auto text = read_text("/proc/" + std::to_string(pid) + "/statm");
-  return text ? anonymous_bytes(*text, static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE))) : std::nullopt;
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%d/statm", pid);
+  const int file = open(path, O_RDONLY | O_CLOEXEC);
+  if (file < 0) return std::nullopt;
+  char text[128];
+  const ssize_t size = read(file, text, sizeof text);
+  close(file);
+  if (size <= 0) return std::nullopt;
+  return anonymous_bytes(std::string_view(text, static_cast<std::size_t>(size)),
+                         static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)));
 }
 
 // "size resident shared text lib data dt", in pages.

@@ -109,6 +109,10 @@ class App {
   void register_pet_removed_handler(PetRemovedHandler handler);
   // Requests whose path starts with `path_prefix` go to `provider` instead of the page files.
   void register_resources(std::string path_prefix, ResourceProvider provider);
+  // Images among the resources (their URLs) that the page of pet `pet` is likely to have drawn, the
+  // likeliest first, prepared ahead in this order as far as the memory kept for them goes; those named
+  // before for that pet are let go. Safe from any thread.
+  void prepare_images(std::string_view pet, std::vector<std::string> urls);
 
   // Creates the pets' windows and runs the event loop until the program ends.
   std::expected<void, std::string> run(Config config);

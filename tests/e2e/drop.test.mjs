@@ -10,6 +10,7 @@ import { promisify } from 'node:util';
 import { after, before, test } from 'node:test';
 import {
   center,
+  distinctFramesSheet,
   geometry,
   LAST_PACK_PATH_KEY,
   launchStillPet,
@@ -88,7 +89,8 @@ async function dragFrom(offer) {
 test('a pack dropped on the pet is imported, and stays where the file manager had it', async () => {
   // Quotes, a backslash, a line break and a '#': each must arrive as it is, in the URI and in the event.
   const pack = join(home, '拖放 "pet" \\ #1\n.pelupack.zip');
-  writePack(pack, { displayName: '拖放角色' });
+  // A character over the window's middle, where the later drops land: the window takes them only there.
+  writePack(pack, { displayName: '拖放角色', idle: distinctFramesSheet() });
   const ended = await dragFrom({ uris: [pathToFileURL(pack).href] });
   assert.deepEqual(ended, { event: 'ended', succeeded: true, action: 'copy' });
   await waitFor('the dropped pack to show', async () => (await stageLabel()) === '拖放角色 桌面夥伴');

@@ -2,17 +2,34 @@
 // closing and across a new start of its page, and a drop mostly off the screen keeps it within reach.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { geometry, pointer, settledGeometry, startStillPetDesktop, waitFor } from './lib/index.mjs';
+import { join } from 'node:path';
+import {
+  drawnSheet,
+  geometry,
+  LAST_PACK_PATH_KEY,
+  makeHome,
+  pointer,
+  removeHome,
+  settledGeometry,
+  startStillPetDesktop,
+  waitFor,
+  writePack,
+} from './lib/index.mjs';
 
 let desktop;
 let app;
 let stop;
+let packs;
 
 before(async () => {
   ({ desktop, app, stop } = await startStillPetDesktop());
+  packs = makeHome();
 });
 
-after(() => stop?.());
+after(async () => {
+  await stop?.();
+  removeHome(packs);
+});
 
 const placed = async (x, y) => {
   await app.invoke('window.set_position', { x, y });
@@ -59,11 +76,18 @@ test('the panel opens without moving the pet and, closed, leaves it exactly wher
 });
 
 test('a pet dropped mostly off the right edge keeps 48 px on the screen', async () => {
+  // A character that fills its box, so that a press near the window's edge is on it: the window takes
+  // the pointer only on the character.
+  const pack = writePack(join(packs, 'box.pelupack.zip'), { idle: drawnSheet(() => [120, 160, 120, 255]) });
+  await app.run('localStorage.setItem(arguments[0], arguments[1]); location.reload();', [LAST_PACK_PATH_KEY, pack]);
+  await waitFor('the page started again with that pack', () =>
+    app.run("return document.querySelector('.stage')?.getAttribute('aria-label') === 'E2E 桌面夥伴'"),
+  );
   const start = await placed(1500, 500);
-  // Pressed 20 px inside its left edge and carried to the screen's last column: 21 px would show.
-  await pointer.drag(desktop.env, { x: start.x + 20, y: start.y + 112 }, { dx: 1919 - start.x - 20, dy: 0 });
+  // Pressed 3 px inside the character's box and carried to the screen's last column: 36 px would show.
+  await pointer.drag(desktop.env, { x: start.x + 35, y: start.y + 112 }, { dx: 1919 - start.x - 35, dy: 0 });
   // The page learns of the drop 220 ms after the window last moved.
-  await waitFor('the pet pulled back', async () => (await geometry(desktop.env, app.windowId)).x < 1899, {
+  await waitFor('the pet pulled back', async () => (await geometry(desktop.env, app.windowId)).x < 1884, {
     timeoutMs: 3000,
   }).catch(() => {});
   const end = await settledGeometry(desktop.env, app.windowId);

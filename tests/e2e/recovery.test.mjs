@@ -42,8 +42,7 @@ async function killWebProcess() {
   await waitFor('another web process', () => app.webProcesses().some((p) => p !== web) || app.exited());
 }
 
-const SHOWS_PACK =
-  "return document.querySelector('.sprite')?.style.backgroundImage.startsWith('url(\"pelu://app/sheets/') === true";
+const SHOWS_PACK = "return document.querySelector('.stage')?.getAttribute('aria-label') === 'Pelu 小綠 桌面夥伴'";
 const SHOWS_PANEL = "return document.querySelector('.panel') !== null";
 
 test('after its web process is killed the page loads again and shows the stored pack', async () => {

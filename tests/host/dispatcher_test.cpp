@@ -3,6 +3,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -153,16 +154,24 @@ TEST(LoadPackCommand, RepliesWithThePackAsTheLoaderReadsIt) {
 }
 
 // `pack.open` checks and loads as `load_pack_from_path` does; its sheets are URLs whose paths the
-// commands' store serves with the archive's own PNG bytes.
+// commands' store serves with the archive's own PNG bytes; the state sheets' URLs are told on before
+// the reply, and only for a pack that loaded.
 TEST(OpenPackCommand, RepliesWithTheRecordWhoseSheetsAreServedUrls) {
   app::SheetStore sheets;
-  auto refused = app::open_pack_reply("pet", Object{}, sheets);
+  std::vector<std::pair<std::string, std::vector<std::string>>> published;
+  const app::SheetsPublished publish = [&](std::string_view pet, std::vector<std::string> urls) {
+    published.emplace_back(std::string(pet), std::move(urls));
+  };
+  auto refused = app::open_pack_reply("pet", Object{}, sheets, publish);
   EXPECT_EQ(refused ? "" : refused.error(), "命令 pack.open 的參數 path 無效：需要字串");
-  auto missing = app::open_pack_reply("pet", args_with(std::string("/nowhere.zip")), sheets);
+  auto missing = app::open_pack_reply("pet", args_with(std::string("/nowhere.zip")), sheets, publish);
   EXPECT_EQ(missing ? "" : missing.error(), NO_PACK);
+  EXPECT_TRUE(published.empty());
 
   const auto path = write_pack(temp_file("pelu-host-open.pelupack.zip"), blank_sheet());
-  auto reply = app::open_pack_reply("pet", args_with(path), sheets);
+  auto reply = app::open_pack_reply("pet", args_with(path), sheets, publish);
+  EXPECT_EQ(published,
+            (std::vector<std::pair<std::string, std::vector<std::string>>>{{"pet", {"pelu://app/sheets/1/0.png"}}}));
   auto base64 = pack::load_pack_from_path(path);
   auto png = pack::load_pack_from_path(path, pack::SheetForm::png);
   std::filesystem::remove(path);
@@ -237,6 +246,22 @@ TEST(HostCommands, LoadsAnswerLaterInTheOrderAsked) {
     EXPECT_EQ(received[3].reply ? "" : received[3].reply.error(), INVALID_PATH);
   }
   std::filesystem::remove(path);
+}
+
+// The host names every newer operation it serves, sprite.* among them; the benchmark's build that leaves
+// the character to the page names all but those, so that its page draws the sprite itself.
+TEST(Capabilities, NameTheNewerOperationsAndEventsWithOrWithoutTheSprite) {
+  auto operations = [](bool host_draws_sprite) {
+    return test::to_json(app::capabilities(host_draws_sprite))["operations"].get<std::vector<std::string>>();
+  };
+  const auto all = operations(true);
+  EXPECT_EQ(all.size(), bridge::NEWER_OPERATIONS.size());
+  for (std::string name : {"sprite.show", "sprite.hide", "sprite.stage", "pack.open"})
+    EXPECT_NE(std::ranges::find(all, name), all.end()) << name;
+  auto without = all;
+  std::erase_if(without, [](const std::string& name) { return name.starts_with("sprite."); });
+  EXPECT_EQ(operations(false), without);
+  EXPECT_EQ(test::to_json(app::capabilities(false))["events"], test::to_json(app::capabilities(true))["events"]);
 }
 
 }  // namespace

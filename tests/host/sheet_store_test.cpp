@@ -23,15 +23,18 @@ pack::LoadedPack pack_of(const std::string& tag, bool with_optional_sheets) {
 }
 
 // Every sheet becomes a URL of the page's origin, in the record's order, and the URL's path serves
-// the very bytes the loader read, not a copy.
+// the very bytes the loader read, not a copy. The URLs come back in the order the pet most likely
+// shows them: the state sheets idle, dragging, walking, sleeping, then the actions'.
 TEST(SheetStore, NamesEverySheetByAUrlThatServesItsBytes) {
   app::SheetStore store;
   auto pack = pack_of("a", true);
   const std::vector<std::string> bytes = {pack.idle, *pack.sleeping, *pack.dragging, pack.custom_actions[0].sprite};
   const std::vector<const char*> buffers = {pack.idle.data(), pack.sleeping->data(), pack.dragging->data(),
                                             pack.custom_actions[0].sprite.data()};
-  store.publish("pet", pack);
+  const auto likely = store.publish("pet", pack);
 
+  EXPECT_EQ(likely, (std::vector<std::string>{"pelu://app/sheets/1/0.png", "pelu://app/sheets/1/2.png",
+                                              "pelu://app/sheets/1/1.png", "pelu://app/sheets/1/3.png"}));
   const std::vector<std::string> urls = {pack.idle, *pack.sleeping, *pack.dragging, pack.custom_actions[0].sprite};
   EXPECT_EQ(urls, (std::vector<std::string>{"pelu://app/sheets/1/0.png", "pelu://app/sheets/1/1.png",
                                             "pelu://app/sheets/1/2.png", "pelu://app/sheets/1/3.png"}));

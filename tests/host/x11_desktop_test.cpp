@@ -91,18 +91,24 @@ const Rect LEFT{0, 0, 1920, 1080};
 const Rect RIGHT{1920, 0, 1920, 1080};
 const std::vector<Rect> TWO_MONITORS{LEFT, RIGHT};
 
-TEST_F(XServer, ClickThroughEmptiesTheInputShapeAndGivesItBack) {
-  const WindowId pet = window({100, 100, 224, 224});
-  XMapWindow(display_, pet);
-  ASSERT_EQ(shell::x11::input_shape_rectangles(display_, pet), 1) << "a new window takes input over its whole area";
-  shell::x11::set_click_through(display_, pet, true);
-  EXPECT_EQ(shell::x11::input_shape_rectangles(display_, pet), 0);
-  // Resizing keeps it empty: an empty shape is a shape, not the default.
-  XResizeWindow(display_, pet, 260, 650);
-  XSync(display_, False);
-  EXPECT_EQ(shell::x11::input_shape_rectangles(display_, pet), 0);
-  shell::x11::set_click_through(display_, pet, false);
-  EXPECT_EQ(shell::x11::input_shape_rectangles(display_, pet), 1);
+TEST_F(XServer, ShapesAreSetEmptiedAndGivenBackOfEitherKind) {
+  using shell::x11::Shape;
+  const std::vector<Rect> character{{40, 30, 60, 10}, {40, 40, 80, 50}};
+  for (Shape kind : {Shape::input, Shape::bounding}) {
+    SCOPED_TRACE(kind == Shape::input ? "input" : "bounding");
+    const WindowId pet = window({100, 100, 224, 224});
+    XMapWindow(display_, pet);
+    ASSERT_EQ(shell::x11::shape_rectangles(display_, pet, kind), 1) << "a new window's shape is all of it";
+    shell::x11::set_shape(display_, pet, kind, std::span<const Rect>(character));
+    EXPECT_EQ(shell::x11::shape_rectangles(display_, pet, kind), 2);
+    // Click-through: an empty shape is a shape, not the default, and resizing keeps it empty.
+    shell::x11::set_shape(display_, pet, kind, std::span<const Rect>());
+    XResizeWindow(display_, pet, 260, 650);
+    XSync(display_, False);
+    EXPECT_EQ(shell::x11::shape_rectangles(display_, pet, kind), 0);
+    shell::x11::set_shape(display_, pet, kind, std::nullopt);
+    EXPECT_EQ(shell::x11::shape_rectangles(display_, pet, kind), 1);
+  }
 }
 
 TEST_F(XServer, FullScreenCountsOnlyWhenActiveAndOnThePetsMonitor) {

@@ -133,10 +133,12 @@ export class Probes {
 }
 
 // The watch arguments that wait for a look of the screen.
-export const looks = ({ colours, tolerance = 10, minPixels = 150 }) => [
+// Within `region` ({x, y, width, height} on the screen) when given.
+export const looks = ({ colours, tolerance = 10, minPixels = 150 }, region = null) => [
   ...colours.flatMap((c) => ['--colour', c]),
   '--tolerance',
   String(tolerance),
   '--min-pixels',
   String(minPixels),
+  ...(region ? ['--region', `${region.x},${region.y},${region.width},${region.height}`] : []),
 ];

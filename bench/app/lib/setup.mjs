@@ -7,9 +7,9 @@ import { fileURLToPath } from 'node:url';
 
 export const SOURCE = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 
-// The sample creature's dark green outline, and the panel's background over the grey desktop.
+// The sample creature's dark green outline, and the panel's background.
 export const SAMPLE_LOOK = { colours: ['2b5a3c'], tolerance: 14, minPixels: 150 };
-export const PANEL_LOOK = { colours: ['1c2620'], tolerance: 3, minPixels: 20000 };
+export const PANEL_LOOK = { colours: ['18221c'], tolerance: 3, minPixels: 20000 };
 
 export function buildPaths(buildDir) {
   const build = resolve(buildDir);
@@ -19,13 +19,14 @@ export function buildPaths(buildDir) {
     bin,
     player: join(bin, 'pelu-pet-player'),
     automation: join(bin, 'pelu-pet-player-automation'),
+    cssSprite: join(bin, 'pelu-bench-css-sprite'),
     native: join(bin, 'pelu-bench-anchor-native'),
     webkit: join(bin, 'pelu-bench-anchor-webkit'),
     makePacks: join(bin, 'pelu-bench-make-packs'),
     work: join(build, 'bench-app'),
     sample: join(SOURCE, 'samples/pelu-sample.pelupack.zip'),
   };
-  for (const name of ['player', 'automation', 'native', 'webkit', 'makePacks']) {
+  for (const name of ['player', 'automation', 'cssSprite', 'native', 'webkit', 'makePacks']) {
     if (!existsSync(paths[name])) throw new Error(`${paths[name]} is missing: build first (make build)`);
   }
   return paths;

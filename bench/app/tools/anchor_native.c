@@ -1,11 +1,15 @@
-// pelu-bench-anchor-native SHEET CYCLE_MS [SHEET CYCLE_MS]...: the practical floor of the pet's work.
+// pelu-bench-anchor-native [--at X,Y] SHEET CYCLE_MS [SHEET CYCLE_MS]...: the practical floor of the
+// pet's work.
 //
 // A native GTK 3 + cairo window shaped like the pet window (224 x 224, transparent, undecorated,
 // above others) that steps a 4 x 4 sheet in a 160 x 160 box, frame by frame at the sheet's rate,
 // redrawing only when the frame changes. A click shows the next sheet from frame 1, as a state
-// change of the pet does. Sheets are decoded and scaled once, at start.
+// change of the pet does. Sheets are decoded and scaled once, at start. Centred on the screen, or with
+// its corner at X,Y.
 #include <gtk/gtk.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #define BOX 160
 #define EDGE 224
@@ -84,8 +88,15 @@ static cairo_surface_t *scaled_sheet(const char *path) {
 
 int main(int argc, char **argv) {
   gtk_init(&argc, &argv);
+  int at_x = -1;
+  int at_y = -1;
+  if (argc > 2 && strcmp(argv[1], "--at") == 0 && sscanf(argv[2], "%d,%d", &at_x, &at_y) == 2) {
+    argv[2] = argv[0];
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 3 || argc % 2 == 0 || argc / 2 > MAX_SHEETS) {
-    g_printerr("usage: %s SHEET CYCLE_MS [SHEET CYCLE_MS]...\n", argv[0]);
+    g_printerr("usage: %s [--at X,Y] SHEET CYCLE_MS [SHEET CYCLE_MS]...\n", argv[0]);
     return 2;
   }
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -102,7 +113,10 @@ int main(int argc, char **argv) {
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
   gtk_window_set_default_size(GTK_WINDOW(window), EDGE, EDGE);
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-  gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+  if (at_x >= 0)
+    gtk_window_move(GTK_WINDOW(window), at_x, at_y);
+  else
+    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   gtk_widget_add_events(window, GDK_BUTTON_PRESS_MASK);
   g_signal_connect(window, "draw", G_CALLBACK(on_draw), NULL);
   g_signal_connect(window, "button-press-event", G_CALLBACK(on_press), NULL);

@@ -1,13 +1,18 @@
-// pelu-bench-anchor-webkit SHEET CYCLE_MS [SHEET CYCLE_MS]...: a bare web view doing the pet's work.
+// pelu-bench-anchor-webkit [--at X,Y] SHEET CYCLE_MS [SHEET CYCLE_MS]...: a bare web view doing the
+// pet's work as a page would.
 //
-// The pet window's shape and web view settings as the player first shipped them (transparent view,
-// acceleration ALWAYS, Skia painting on the CPU) showing nothing but the sprite: the same 160 x 160
-// element with the same stepped CSS animation over a data URL of the sheet, centred in a 224 x 224
-// stage. It stays fixed, so that the player's own changes are measured against the same thing. A
-// click replaces the element with one showing the next sheet, which starts again at frame 1.
+// The pet window's shape, with the web view set up as the program sets up its own (the environment of
+// its web processes and the view's settings, web_view_setup.h), showing nothing but the sprite: the
+// same 160 x 160 element with the same stepped CSS animation over a data URL of the sheet, centred in a
+// 224 x 224 stage. A click replaces the element with one showing the next sheet, which starts again at
+// frame 1. Centred on the screen, or with its corner at X,Y.
 #include <gtk/gtk.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <webkit2/webkit2.h>
+
+#include "shell/gtk/web_view_setup.h"
 
 static const char STYLE[] =
     "html,body{margin:0;background:transparent!important;overflow:hidden}"
@@ -33,11 +38,17 @@ static const char SCRIPT[] =
     "addEventListener('pointerdown', () => show(shown = (shown + 1) % sheets.length));";
 
 int main(int argc, char **argv) {
-  // Inherited by the web process, as the player sets it; a value the caller set is left alone.
-  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  pelu_set_web_process_environment();
   gtk_init(&argc, &argv);
+  int at_x = -1;
+  int at_y = -1;
+  if (argc > 2 && strcmp(argv[1], "--at") == 0 && sscanf(argv[2], "%d,%d", &at_x, &at_y) == 2) {
+    argv[2] = argv[0];
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 3 || argc % 2 == 0) {
-    g_printerr("usage: %s SHEET CYCLE_MS [SHEET CYCLE_MS]...\n", argv[0]);
+    g_printerr("usage: %s [--at X,Y] SHEET CYCLE_MS [SHEET CYCLE_MS]...\n", argv[0]);
     return 2;
   }
   GString *html = g_string_new("<!doctype html><html><head><meta charset=utf-8><style>");
@@ -70,13 +81,15 @@ int main(int argc, char **argv) {
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
   gtk_window_set_default_size(GTK_WINDOW(window), 224, 224);
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-  gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+  if (at_x >= 0)
+    gtk_window_move(GTK_WINDOW(window), at_x, at_y);
+  else
+    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
 
   WebKitWebView *view = WEBKIT_WEB_VIEW(webkit_web_view_new());
   const GdkRGBA clear = {0, 0, 0, 0};
   webkit_web_view_set_background_color(view, &clear);
-  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+  pelu_set_web_view_settings(webkit_web_view_get_settings(view));
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
   webkit_web_view_load_html(view, html->str, NULL);

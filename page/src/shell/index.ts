@@ -6,3 +6,4 @@ export { openFile, type FileFilter, type OpenFileOptions } from "./dialog";
 export { profileUsable } from "./profile";
 export { desktopApp, MENU_ITEMS, type MenuItem, type StatusMenuState } from "./app";
 export { hostFiles } from "./files";
+export { hostSprite, type SpriteShow, type StageRect } from "./sprite";

@@ -16,6 +16,11 @@ afterAll(async () => {
   await browser?.close();
 });
 
+// A newer host that leaves the drawing of the character to the page's style engine.
+const PAGE_DRAWS_SPRITE: Partial<FakeHostConfig> = {
+  withoutOperations: ["sprite.show", "sprite.hide", "sprite.stage"],
+};
+
 const withPack = (settings: object = { wander: false }, extra: Partial<FakeHostConfig> = {}): FakeHostConfig => ({
   storage: { [LAST_PACK]: "/p.zip", [SETTINGS]: JSON.stringify(settings) },
   packs: {
@@ -202,7 +207,7 @@ describe("frames", () => {
   const cell = (column: number, row: number) => row * 4 + column + 1;
 
   test("a 3000 ms loop shows frames 1 to 16 for 187.5 ms each, then frame 1 again", async () => {
-    const player = await start(withPack());
+    const player = await start(withPack(undefined, PAGE_DRAWS_SPRITE));
     const expectations: [number, number][] = [
       [0, cell(0, 0)],
       [187, cell(0, 0)],
@@ -220,7 +225,9 @@ describe("frames", () => {
   });
 
   test("a 1000 ms one-shot shows 16 frames of 62.5 ms, holds the last, then the idle sheet returns at frame 1", async () => {
-    const player = await start(withPack({ wander: false, actionTriggers: { wave: { onClick: true } } }));
+    const player = await start(
+      withPack({ wander: false, actionTriggers: { wave: { onClick: true } } }, PAGE_DRAWS_SPRITE),
+    );
     const { page } = player;
     await stage(page).click();
     expect(await spriteClass(page)).toBe("sprite sprite-custom-action sprite-once");
@@ -241,9 +248,34 @@ describe("frames", () => {
   });
 });
 
+describe("a host that draws the character", () => {
+  // The host centres the character in its 160 px box on the stage it is sent, so what it is sent must be
+  // where the page lays the stage out, in the compact window and above the open panel.
+  test("hears where the stage lies after each change of layout; the element paints nothing and steps not", async () => {
+    const player = await start(withPack());
+    const { page } = player;
+    const stageBox = () =>
+      stage(page).evaluate((element) => {
+        const { left, top, width, height } = element.getBoundingClientRect();
+        return { x: left, y: top, width, height };
+      });
+    const lastStage = async () => (await player.calls("sprite.stage")).at(-1)?.args;
+    await expect.poll(lastStage).toEqual({ x: 0, y: 0, width: 224, height: 224 });
+    await stage(page).click({ button: "right" });
+    await expect.poll(() => page.locator("section.panel").count()).toBe(1);
+    await expect.poll(lastStage).toEqual(await stageBox());
+    expect((await stageBox()).x).toBeGreaterThan(0);
+    const painting = await page
+      .locator(".sprite")
+      .evaluate((element) => [getComputedStyle(element).backgroundImage, element.getAnimations().length]);
+    expect(painting).toEqual(["none", 0]);
+    await player.close();
+  });
+});
+
 describe("hidden from the status-area menu", () => {
   test("the stepped animation stands still while hidden and runs again when shown", async () => {
-    const player = await start(withPack());
+    const player = await start(withPack(undefined, PAGE_DRAWS_SPRITE));
     const { page } = player;
     const playState = () => page.locator(".sprite").evaluate((el) => getComputedStyle(el).animationPlayState);
     expect(await playState()).toMatch(/^running(, running)*$/);

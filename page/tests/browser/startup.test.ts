@@ -57,13 +57,16 @@ describe("start-up", () => {
 
   // A newer host serves the sheet at a URL of its own; one of the base contract sends its base64 text.
   test.each([
-    { host: "a newer host", baseContract: false },
-    { host: "a host of the base contract", baseContract: true },
-  ])("a stored path that loads shows the idle sprite in the compact window, from $host", async ({ baseContract }) => {
+    {
+      host: "a newer host that leaves the drawing to the page",
+      extra: { withoutOperations: ["sprite.show", "sprite.hide", "sprite.stage"] },
+    },
+    { host: "a host of the base contract", extra: { baseContract: true } },
+  ])("a stored path that loads shows the idle sprite in the compact window, from $host", async ({ extra }) => {
     const player = await openPlayer(browser, {
       storage: { [LAST_PACK]: "/packs/a.pelupack.zip" },
       packs: { "/packs/a.pelupack.zip": loads(testPack()) },
-      baseContract,
+      ...extra,
     });
     const { page } = player;
     await expect.poll(() => page.locator(".sprite").getAttribute("class")).toBe("sprite sprite-idle");

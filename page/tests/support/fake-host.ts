@@ -46,6 +46,9 @@ export interface FakeHostConfig {
   recoveryNotice?: string | null;
   // A host of the base contract alone: newer operations are unknown commands, newer events refused.
   baseContract?: boolean;
+  // Newer operations this host does not offer: unknown commands, left out of its capabilities (a
+  // newer host that leaves the drawing of the character to the page, say).
+  withoutOperations?: string[];
   // How the host words an unknown command's failure, before the command's name: each host's own.
   unknownCommandPrefix?: string;
   // The pointer on the screen (physical px) and whether the autostart entry exists.
@@ -127,7 +130,9 @@ export function startFakeHost({ config, names }: FakeHostSetup): FakeHostApi {
   const REFUSED = new Set<string>(names.refusedOperations);
   const NEWER = new Set<string>(names.newerOperations);
   const NEWER_EVENTS = new Set<string>(names.newerEvents);
-  const KNOWN = new Set<string>([...names.baseOperations, ...names.newerOperations]);
+  const WITHOUT = new Set<string>(config.withoutOperations ?? []);
+  const OFFERED = names.newerOperations.filter((name) => !WITHOUT.has(name));
+  const KNOWN = new Set<string>([...names.baseOperations, ...OFFERED]);
   // What `window.listen` takes here, and its failure's words for them: "a"、"b" 或 "c".
   const LISTENED = names.listenedEvents.filter((event) => !config.baseContract || !NEWER_EVENTS.has(event));
   const listenedText = LISTENED.map((event) => `"${event}"`)
@@ -382,7 +387,33 @@ export function startFakeHost({ config, names }: FakeHostSetup): FakeHostApi {
       case "recovery_notice":
         return { value: api.recoveryNotice };
       case "app.capabilities":
-        return { value: { operations: [...names.newerOperations], events: [...names.newerEvents] } };
+        return { value: { operations: [...OFFERED], events: [...names.newerEvents] } };
+      case "sprite.show": {
+        for (const name of ["key", "sheet"]) {
+          const value = text(args, cmd, name);
+          if (typeof value !== "string") return value;
+        }
+        const cycle = number(args, cmd, "cycleMs");
+        if (typeof cycle !== "number") return cycle;
+        if (!(cycle > 0)) return { error: invalidArgument(cmd, "cycleMs", "正數") };
+        for (const name of ["once", "mirrored", "sleeping"]) {
+          const value = flag(args, cmd, name);
+          if (typeof value !== "boolean") return value;
+        }
+        if (!servedSheets.has(args.sheet)) return { error: `沒有這張角色圖片：${args.sheet}` };
+        return { value: null };
+      }
+      case "sprite.hide":
+        return { value: null };
+      case "sprite.stage": {
+        for (const name of ["x", "y", "width", "height"]) {
+          const value = number(args, cmd, name);
+          if (typeof value !== "number") return value;
+        }
+        for (const name of ["width", "height"])
+          if (args[name] < 0) return { error: invalidArgument(cmd, name, "不小於 0 的數") };
+        return { value: null };
+      }
       default: {
         const unhandled: never = operation;
         return { error: unknownCommand(unhandled) };

@@ -1,14 +1,16 @@
 // The application: toolkit start, the web context, the pets' windows and the event loop.
 #include "shell/gtk/backend.hpp"
+#include "shell/gtk/sprite_sheets.hpp"
 
 namespace pelu::shell {
 
-App::App() : backend_(std::make_unique<Backend>()) {}
+App::App() : backend_(std::make_unique<Backend>()) { backend_->self = std::make_shared<Backend*>(backend_.get()); }
 
 App::~App() = default;
 
 // Handlers go before what they point at: the windows' with the windows, then the context's.
 App::Backend::~Backend() {
+  self.reset();
   if (memory_watch) g_source_remove(memory_watch);
   if (pets_save) g_source_remove(pets_save);
   if (page_end_idle) g_source_remove(page_end_idle);
@@ -39,6 +41,18 @@ void App::register_resources(std::string path_prefix, ResourceProvider provider)
   backend_->resources = std::move(provider);
 }
 
+void App::prepare_images(std::string_view pet, std::vector<std::string> urls) {
+  gtk::post_to_main(
+      [alive = std::weak_ptr<Backend*>(backend_->self), pet = std::string(pet), urls = std::move(urls)]() mutable {
+        auto backend = alive.lock();
+        if (!backend || !(*backend)->sprite_sheets) return;
+        for (const auto& window : (*backend)->windows)
+          if (window->label == pet && window->window)
+            (*backend)->sprite_sheets->prepare_ahead(pet, std::move(urls),
+                                                     gtk_widget_get_scale_factor(GTK_WIDGET(window->window)));
+      });
+}
+
 std::expected<void, std::string> App::run(Config config) {
   Backend& backend = *backend_;
   backend.config = std::move(config);
@@ -58,6 +72,7 @@ std::expected<void, std::string> App::run(Config config) {
   auto context = gtk::create_web_context(backend);
   if (!context) return std::unexpected(context.error());
   backend.context = *context;
+  gtk::start_sprite_sheets(backend);
 #ifdef PELU_AUTOMATION
   gtk::allow_automation(backend);
 #endif

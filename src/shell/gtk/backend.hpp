@@ -7,6 +7,7 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -84,6 +85,13 @@ struct PetMenu {
   std::string name;  // its character's display name; empty without a pack
 };
 
+// The character the host draws in the window (sprite.cpp); the sheets it draws from (sprite_sheets.hpp).
+struct SpriteLayer;
+struct SpriteLayerDeleter {
+  void operator()(SpriteLayer* layer) const;
+};
+class SpriteSheets;
+
 // One pet: a window with its web view, the page in it, and what the host keeps for that page.
 struct Window {
   std::string label;  // "pet", "pet-2", …
@@ -106,7 +114,9 @@ struct Window {
   std::optional<Point> place;  // where its compact window last stood, logical px
   PetMenu menu;
   std::optional<std::string> added_pack;  // the pack it was added with from the menu
+  bool click_through = false;             // pointer input passes through the whole window
   FileDialogs dialogs;
+  std::unique_ptr<SpriteLayer, SpriteLayerDeleter> sprite;
   // Declared last, so that they go first: no handler runs against a half-destroyed window.
   std::vector<Connection> connections;
 };
@@ -160,6 +170,9 @@ struct App::Backend {
   std::unique_ptr<gtk::DesktopWatch, gtk::DesktopWatchDeleter> desktop_watch;
   GApplication* application = nullptr;   // owned: the program's name on the session bus
   std::optional<FileLock> profile_lock;  // held from start to exit
+  std::unique_ptr<gtk::SpriteSheets> sprite_sheets;
+  // Work posted to the main thread from elsewhere finds the backend through this, or finds it gone.
+  std::shared_ptr<App::Backend*> self;
   std::vector<gtk::Connection> connections;
 
   Backend() = default;
@@ -219,6 +232,19 @@ void check_full_screen(App::Backend& backend);
 // event's object, without the id (`x:0,y:0`).
 void emit(Window& window, bridge::Event event, std::string_view payload = {});
 bool subscribed(const Window& window, bridge::Event event);
+
+// The character: its operations (`sprite.show`, `sprite.hide`, `sprite.stage`), what a page loaded anew starts from
+// (nothing shown), the window's shapes given again after a change of click-through, and the windows told that sheets
+// they wait for are prepared.
+void attach_sprite(Window& window);
+void sprite_operation(Window& window, bridge::ShellOperation operation, const Value& args, Responder respond);
+void reset_sprite(Window& window);
+void refresh_shapes(Window& window);
+void start_sprite_sheets(App::Backend& backend);
+
+// Runs `work` on the main thread at its next turn; idle sources of one priority run in the order they
+// were added, so work posted one after another runs in that order.
+void post_to_main(std::move_only_function<void()> work);
 
 // Programmatic sizes pin min = max: a window GTK may not resize would grow but never shrink.
 void pin_size(Window& window, int width, int height);

@@ -15,19 +15,6 @@ std::thread::id main_thread;
 
 bool on_main_thread() { return std::this_thread::get_id() == main_thread; }
 
-// Runs `work` on the main thread at its next turn; idle sources of one priority run in the order they
-// were added, so answers posted one after another reach the page in that order.
-void post_to_main(std::move_only_function<void()> work) {
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::move_only_function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      new std::move_only_function<void()>(std::move(work)),
-      [](gpointer data) { delete static_cast<std::move_only_function<void()>*>(data); });
-}
-
 // The page's end of one request: WebKit's reply handle and the JavaScript context to build the value
 // in. Both belong to the main thread, so an answer from another thread is carried there first.
 class ScriptReply final : public Responder::Target, public std::enable_shared_from_this<ScriptReply> {
@@ -121,6 +108,17 @@ void emit(Window& window, bridge::Event event, std::string_view payload) {
 
 bool subscribed(const Window& window, bridge::Event event) {
   return std::ranges::any_of(window.subscriptions, [&](const auto& entry) { return entry.second == event; });
+}
+
+void post_to_main(std::move_only_function<void()> work) {
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::move_only_function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::move_only_function<void()>(std::move(work)),
+      [](gpointer data) { delete static_cast<std::move_only_function<void()>*>(data); });
 }
 
 void connect_bridge(Window& window, WebKitUserContentManager* manager) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "shell/gtk/backend.hpp"
+#include "shell/gtk/web_view_setup.h"
 #include "shell/pets.hpp"
 #include "shell/profile.hpp"
 #include "shell/stored_storage.hpp"
@@ -66,13 +67,7 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 std::expected<WebKitWebContext*, std::string> create_web_context(App::Backend& backend) {
-  // The web processes inherit this. Painting a page this small on the CPU and compositing it on the
-  // GPU keeps the idle pet at under half the CPU time of painting through GL; a value the user has
-  // set is left alone.
-  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
-  // Where GL itself runs on the CPU (Mesa's llvmpipe), one thread composites a window this small
-  // sooner than waking a thread per core for every frame; GPU drivers ignore it.
-  g_setenv("LP_NUM_THREADS", "0", FALSE);
+  pelu_set_web_process_environment();
   // The same folder on every run, so the page finds its local storage again; what WebKit can make
   // again goes where the desktop keeps caches.
   const std::string& identifier = backend.config.identity.identifier;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "shell/gtk/backend.hpp"
+#include "shell/gtk/web_view_setup.h"
 
 namespace pelu::shell::gtk {
 namespace {
@@ -128,17 +129,6 @@ void make_transparent(GtkWidget* widget, WebKitWebView* view) {
   webkit_web_view_set_background_color(view, &clear);
 }
 
-// Features are named by identifier and differ between WebKit versions; one this WebKit lacks is left out.
-void disable_feature(WebKitSettings* settings, std::string_view identifier) {
-  WebKitFeatureList* features = webkit_settings_get_all_features();
-  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-    WebKitFeature* feature = webkit_feature_list_get(features, i);
-    if (identifier == webkit_feature_get_identifier(feature))
-      webkit_settings_set_feature_enabled(settings, feature, FALSE);
-  }
-  webkit_feature_list_unref(features);
-}
-
 WebKitWebView* create_web_view(App::Backend& backend, Window& window) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
 #ifdef PELU_AUTOMATION
@@ -159,13 +149,7 @@ WebKitWebView* create_web_view(App::Backend& backend, Window& window) {
   connect_bridge(window, manager);
   g_object_unref(manager);
 
-  // Without acceleration this WebKit paints each update over the old pixels of a transparent view,
-  // so translucent edges and shadows pile up frame after frame; the accelerated path clears them.
-  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
-  // A scroller on a layer of its own, clipped to its rounded corners, is composited anew at every step
-  // of the sprite; scrolled by the page's own thread, the panel is part of the page's layer.
-  disable_feature(webkit_web_view_get_settings(view), "AsyncOverflowScrolling");
+  pelu_set_web_view_settings(webkit_web_view_get_settings(view));
   // The view's own drop target would open a dropped file in the view; without it, a drop falls to the
   // window's (file_drop.cpp), and the page sees none.
   gtk_drag_dest_unset(GTK_WIDGET(view));
@@ -211,6 +195,7 @@ Window& open_window(App::Backend& backend, std::string label, std::optional<Poin
 
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(window.view));
   accept_file_drops(window);
+  attach_sprite(window);
   // The page has the keyboard from the start, rather than only once a Tab or a click has moved it there.
   gtk_widget_grab_focus(GTK_WIDGET(window.view));
   window.connections.emplace_back(widget, "configure-event", G_CALLBACK(on_configure), &window);
@@ -246,6 +231,7 @@ void load_page(Window& window) {
   window.full_screen_sent = -1;
   window.press = {};
   window.dialogs.close();
+  reset_sprite(window);
   webkit_web_view_load_uri(window.view, (std::string(ORIGIN) + window.config->page).c_str());
 }
 

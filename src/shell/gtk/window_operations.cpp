@@ -176,8 +176,8 @@ Reply show(Window& window) {
 Reply set_click_through(Window& window, std::string_view command, const Value& args) {
   auto enabled = bool_argument(args, command, "enabled");
   if (!enabled) return std::unexpected(enabled.error());
-  gtk_widget_realize(GTK_WIDGET(window.window));
-  x11::set_click_through(x_display(window), x_window(window), *enabled);
+  window.click_through = *enabled;
+  refresh_shapes(window);
   return nullptr;
 }
 
@@ -274,6 +274,9 @@ void window_operation(Window& window, bridge::ShellOperation operation, const Va
     case app_add_pet: return respond(add_pet(window, args));
     case app_remove_pet: return respond(remove_pet(window));
     case app_added_pack: return respond(added_pack(window));
+    case sprite_show:
+    case sprite_hide:
+    case sprite_stage: return sprite_operation(window, operation, args, std::move(respond));
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <vector>
 
 namespace pelu::shell::x11 {
 namespace {
@@ -44,18 +45,26 @@ long long distance_squared(const Rect& monitor, long long x, long long y) {
 
 }  // namespace
 
-void set_click_through(Display* display, WindowId window, bool on) {
-  if (on)
-    XShapeCombineRectangles(display, window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
-  else
-    XShapeCombineMask(display, window, ShapeInput, 0, 0, None, ShapeSet);
-  XFlush(display);
+void set_shape(Display* display, WindowId window, Shape kind, const std::optional<std::span<const Rect>>& rectangles) {
+  const int which = kind == Shape::input ? ShapeInput : ShapeBounding;
+  if (!rectangles) {
+    XShapeCombineMask(display, window, which, 0, 0, None, ShapeSet);
+  } else {
+    std::vector<XRectangle> list;
+    list.reserve(rectangles->size());
+    for (const Rect& r : *rectangles)
+      list.push_back({static_cast<short>(r.x), static_cast<short>(r.y), static_cast<unsigned short>(r.width),
+                      static_cast<unsigned short>(r.height)});
+    XShapeCombineRectangles(display, window, which, 0, 0, list.data(), static_cast<int>(list.size()), ShapeSet,
+                            YXBanded);
+  }
 }
 
-int input_shape_rectangles(Display* display, WindowId window) {
+int shape_rectangles(Display* display, WindowId window, Shape kind) {
   int count = 0;
   int ordering = 0;
-  XRectangle* rectangles = XShapeGetRectangles(display, window, ShapeInput, &count, &ordering);
+  XRectangle* rectangles =
+      XShapeGetRectangles(display, window, kind == Shape::input ? ShapeInput : ShapeBounding, &count, &ordering);
   if (rectangles) XFree(rectangles);
   return count;
 }

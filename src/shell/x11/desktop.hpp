@@ -1,10 +1,12 @@
-// The X11 side of the pet's desktop: click-through input shapes and full-screen windows, in plain
-// Xlib so that tests can drive it on a bare X server. No toolkit here: callers pass their display and
-// trap X errors themselves (a window named here may be gone by the time it is asked about).
+// The X11 side of the pet's desktop: the window's shapes (what takes clicks, what shows) and full-screen windows, in
+// plain Xlib so that tests can drive it on a bare X server. No toolkit here: callers pass their display and trap X
+// errors themselves (a window named here may be gone by the time it is asked about).
 #pragma once
 
 #include <optional>
 #include <span>
+
+#include "shell/window_geometry.hpp"
 
 struct _XDisplay;
 
@@ -13,19 +15,16 @@ namespace pelu::shell::x11 {
 using Display = _XDisplay;
 using WindowId = unsigned long;
 
-// Physical pixels on the root window.
-struct Rect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  bool operator==(const Rect&) const = default;
-};
+// Physical pixels on the root window, or in a window for its shapes.
+using Rect = shell::Rect;
 
-// On: an empty input shape, so pointer input goes to whatever lies below. Off: the default shape again.
-void set_click_through(Display* display, WindowId window, bool on);
-// The number of rectangles in the window's input shape; 0 means pointer input passes through.
-int input_shape_rectangles(Display* display, WindowId window);
+enum class Shape { input, bounding };
+// The window's shape of that kind made of `rectangles` (y-x banded, window coordinates), or the
+// default shape, the whole window, when there are none. Sent with the next flush of the display
+// (the toolkit's after a paint), not at once.
+void set_shape(Display* display, WindowId window, Shape kind, const std::optional<std::span<const Rect>>& rectangles);
+// The number of rectangles in the window's shape of that kind.
+int shape_rectangles(Display* display, WindowId window, Shape kind);
 
 // The root's _NET_ACTIVE_WINDOW; nullopt when unset or None.
 std::optional<WindowId> active_window(Display* display);

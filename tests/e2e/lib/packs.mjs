@@ -85,6 +85,37 @@ function header() {
 // Transparent rows of `width` pixels, each behind its filter byte.
 const rows = (width, height) => deflateSync(Buffer.alloc(height * (1 + width * 4)));
 
+// A 1024 × 1024 sheet whose pixel (x, y) is `pixel(x, y)`, straight RGBA 0 to 255.
+export function drawnSheet(pixel) {
+  const raw = Buffer.alloc(EDGE * (1 + EDGE * 4));
+  for (let y = 0; y < EDGE; y++)
+    for (let x = 0; x < EDGE; x++) {
+      const [r, g, b, a] = pixel(x, y);
+      const at = y * (1 + EDGE * 4) + 1 + x * 4;
+      raw[at] = r;
+      raw[at + 1] = g;
+      raw[at + 2] = b;
+      raw[at + 3] = a;
+    }
+  return Buffer.concat([SIGNATURE, header(), chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+}
+
+// A sheet whose 16 frames no two look alike: a disc of radius 80 round the cell's centre, soft at its
+// rim, in the frame's colour (and the sheet's tint), with a dark square left of its centre, lower in each
+// frame, so that a flip shows too. Nothing of any frame lies outside the disc.
+export const DISC_RADIUS = 80.5;
+export function distinctFramesSheet(tint = 0) {
+  return drawnSheet((x, y) => {
+    const frame = (y >> 8) * 4 + (x >> 8);
+    const u = (x % 256) - 127.5;
+    const v = (y % 256) - 127.5;
+    const alpha = Math.max(0, Math.min(1, DISC_RADIUS - Math.hypot(u, v)));
+    if (alpha === 0) return [0, 0, 0, 0];
+    if (u > -56 && u < -24 && v > -40 + 4 * frame && v < -8 + 4 * frame) return [20, 24, 30, 255];
+    return [40 + 13 * frame, 200 - 9 * frame - 60 * tint, 60 + 40 * (frame % 4) + 50 * tint, Math.round(255 * alpha)];
+  });
+}
+
 // A plain transparent 1024 × 1024 sheet.
 export const blankSheet = () =>
   Buffer.concat([SIGNATURE, header(), chunk('IDAT', rows(EDGE, EDGE)), chunk('IEND', Buffer.alloc(0))]);
