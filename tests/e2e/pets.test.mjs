@@ -283,3 +283,12 @@ test('the web process killed: every pet comes back with its pack, again in one w
   await switchToPet('pet-3');
   assert.equal(await app.run("return document.querySelector('.panel')"), null);
 });
+
+test("Alt+F4 on one pet's window ends the program with every pet, and the list stays for the next start", async () => {
+  const [other] = (await petWindows()).filter((id) => id !== app.windowId);
+  await promisify(execFile)('xdotool', ['windowactivate', '--sync', String(other)], { env: desktop.env });
+  await keyboard.press(desktop.env, 'alt+F4');
+  assert.equal(await app.exitStatus(), 0);
+  app.session.abandon();
+  assert.match(readFileSync(petsFile, 'utf8'), /^order=pet;pet-3;$/m);
+});
