@@ -27,18 +27,22 @@ std::vector<std::string> SheetStore::publish(std::string_view pet, pack::LoadedP
   for (auto& action : pack.custom_actions) slots.push_back(&action.sprite);
 
   const std::scoped_lock lock(mutex_);
-  Generation generation{.pet = std::string(pet), .number = ++last_generation_, .sheets = {}};
-  generation.sheets.reserve(slots.size());
-  const std::string prefix = "pelu://app/sheets/" + std::to_string(generation.number) + "/";
+  const std::uint64_t generation = ++last_generation_;
+  Kept kept{.pet = std::string(pet), .sheets = {}};
   for (std::size_t n = 0; n < slots.size(); ++n) {
-    generation.sheets.push_back(std::make_shared<const std::string>(std::move(*slots[n])));
-    *slots[n] = prefix + std::to_string(n) + std::string(SHEET_SUFFIX);
+    const auto same = std::ranges::find_if(sheets_, [&](const auto& entry) { return *entry.second == *slots[n]; });
+    const Key key = same != sheets_.end() ? same->first : Key{generation, n};
+    if (same == sheets_.end()) sheets_.emplace(key, std::make_shared<const std::string>(std::move(*slots[n])));
+    *slots[n] =
+        "pelu://app/sheets/" + std::to_string(key.first) + "/" + std::to_string(key.second) + std::string(SHEET_SUFFIX);
+    kept.sheets.push_back(key);
   }
-  kept_.push_back(std::move(generation));
-  const auto same_pet = [&](const Generation& kept) { return kept.pet == pet; };
+  kept_.push_back(std::move(kept));
+  const auto same_pet = [&](const Kept& other) { return other.pet == pet; };
   // Oldest first, so the first of the pet's own is the one to go.
   if (std::ranges::count_if(kept_, same_pet) > static_cast<std::ptrdiff_t>(KEPT_GENERATIONS))
     kept_.erase(std::ranges::find_if(kept_, same_pet));
+  drop_unkept();
 
   std::vector<std::string> likely = {pack.idle};
   for (const auto* sheet : {&pack.dragging, &pack.walking, &pack.sleeping})
@@ -49,7 +53,15 @@ std::vector<std::string> SheetStore::publish(std::string_view pet, pack::LoadedP
 
 void SheetStore::forget(std::string_view pet) {
   const std::scoped_lock lock(mutex_);
-  std::erase_if(kept_, [&](const Generation& kept) { return kept.pet == pet; });
+  std::erase_if(kept_, [&](const Kept& kept) { return kept.pet == pet; });
+  drop_unkept();
+}
+
+void SheetStore::drop_unkept() {
+  std::erase_if(sheets_, [&](const auto& entry) {
+    return std::ranges::none_of(
+        kept_, [&](const Kept& kept) { return std::ranges::find(kept.sheets, entry.first) != kept.sheets.end(); });
+  });
 }
 
 SheetStore::Sheet SheetStore::find(std::string_view path) const {
@@ -64,10 +76,8 @@ SheetStore::Sheet SheetStore::find(std::string_view path) const {
     return nullptr;
   }
   const std::scoped_lock lock(mutex_);
-  for (const auto& generation : kept_) {
-    if (generation.number == number) return index < generation.sheets.size() ? generation.sheets[index] : nullptr;
-  }
-  return nullptr;
+  const auto found = sheets_.find({number, index});
+  return found == sheets_.end() ? nullptr : found->second;
 }
 
 }  // namespace pelu::app

@@ -106,6 +106,17 @@ async function addThroughMenu(path) {
   await waitFor('the new pet', async () => (await petWindows()).length === before + 1);
 }
 
+// What GTK and GLib said on the way, in every start of this file: a normal session says nothing.
+const GTK_COMPLAINT = /\b(?:Gtk|Gdk|GLib(?:-[A-Za-z]+)?)-(?:WARNING|CRITICAL)\b/;
+const complaints = [];
+const noteComplaints = () =>
+  complaints.push(
+    ...app
+      .stderr()
+      .split('\n')
+      .filter((line) => GTK_COMPLAINT.test(line)),
+  );
+
 const overlap = (a, b) => a.x < b.x + 224 && b.x < a.x + 224 && a.y < b.y + 224 && b.y < a.y + 224;
 
 const settingsOf = (stored, label) => JSON.parse(stored[petKeys(label).settings] ?? '{}');
@@ -192,6 +203,7 @@ test('after a quit and a start the three pets are where they were; one that is l
   await area.click('結束程式');
   assert.equal(await app.exitStatus(), 0);
   app.session.abandon();
+  noteComplaints();
 
   // Lost meanwhile (a monitor that is gone): less than 48 px of it would be on any monitor.
   writeFileSync(petsFile, readFileSync(petsFile, 'utf8').replace('[pet-2]\nx=300\ny=700', '[pet-2]\nx=5000\ny=700'));
@@ -282,4 +294,15 @@ test('the web process killed: every pet comes back with its pack, again in one w
   // No notice: one end is no reason to leave a pack out.
   await switchToPet('pet-3');
   assert.equal(await app.run("return document.querySelector('.panel')"), null);
+});
+
+test("Alt+F4 on one pet's window ends the program with every pet, and the list stays for the next start", async () => {
+  const [other] = (await petWindows()).filter((id) => id !== app.windowId);
+  await promisify(execFile)('xdotool', ['windowactivate', '--sync', String(other)], { env: desktop.env });
+  await keyboard.press(desktop.env, 'alt+F4');
+  assert.equal(await app.exitStatus(), 0);
+  app.session.abandon();
+  assert.match(readFileSync(petsFile, 'utf8'), /^order=pet;pet-3;$/m);
+  noteComplaints();
+  assert.deepEqual(complaints, []);
 });

@@ -83,6 +83,30 @@ TEST(SheetStore, KeepsEachPetsOwnTwoUntilThePetGoes) {
   EXPECT_TRUE(served(5)->starts_with("e-idle"));
 }
 
+// The same character on two pets: one URL for each of its sheets, so that it is decoded once, served
+// for as long as either pet keeps it.
+TEST(SheetStore, SheetsAlikeShareTheirUrlWhileAnyPetKeepsThem) {
+  app::SheetStore store;
+  auto first = pack_of("a", true);
+  store.publish("pet", first);
+  auto second = pack_of("a", true);
+  second.custom_actions[0].sprite = sheet("other", "-wave");
+  store.publish("pet-2", second);
+  EXPECT_EQ(second.idle, first.idle);
+  EXPECT_EQ(*second.dragging, *first.dragging);
+  EXPECT_EQ(second.custom_actions[0].sprite, "pelu://app/sheets/2/3.png");
+
+  for (const char* tag : {"b", "c"}) {
+    auto pack = pack_of(tag, false);
+    store.publish("pet", pack);
+  }
+  ASSERT_NE(store.find("/sheets/1/0.png"), nullptr);  // still pet-2's
+  EXPECT_TRUE(store.find("/sheets/1/0.png")->starts_with("a-idle"));
+  store.forget("pet-2");
+  EXPECT_EQ(store.find("/sheets/1/0.png"), nullptr);
+  EXPECT_EQ(store.find("/sheets/2/3.png"), nullptr);
+}
+
 TEST(SheetStore, ServesNothingForAPathThatNamesNoKeptSheet) {
   app::SheetStore store;
   auto pack = pack_of("a", false);

@@ -11,6 +11,7 @@
 #include "shell/arguments.hpp"
 #include "shell/gtk/backend.hpp"
 #include "shell/pets.hpp"
+#include "shell/profile.hpp"
 
 namespace pelu::shell::gtk {
 namespace {
@@ -55,8 +56,7 @@ std::vector<Window*> live_pets(App::Backend& backend) {
 }
 
 void open_pets(App::Backend& backend) {
-  const Identity& identity = backend.config.identity;
-  backend.pets_file = std::filesystem::path(g_get_user_data_dir()) / identity.identifier / PETS_FILE;
+  backend.pets_file = profile_folder(backend.config.identity.identifier) / PETS_FILE;
   bool first = true;
   for (Pet& pet : read_pets(backend.pets_file)) {
     // Only the first pet takes the keyboard, as the one window of old did.
