@@ -70,8 +70,9 @@ test('a second start reaches the running program and ends with status 0: no seco
   const app = await launchStillPet({ desktop, binary, home, pack: requiredEnv('PELU_SAMPLE_PACK') });
   try {
     // The still pet's settings were seeded by an earlier start, whose icon registered as well.
-    await waitFor('the running pet to register its icon', () => area.registrations.length >= 2);
-    const icons = area.registrations.length;
+    const ofRunning = (r) => r.pid === app.pid;
+    await waitFor('the running pet to register its icon', () => area.registrations.some(ofRunning));
+    const before = area.registrations.length;
     await app.invoke('window.set_position', { x: 1600, y: 800 });
     await waitFor('the pet in the corner', async () => (await geometry(desktop.env, app.windowId)).x === 1600);
     await area.click('隱藏角色');
@@ -87,7 +88,9 @@ test('a second start reaches the running program and ends with status 0: no seco
     assert.equal((await area.entry('隱藏角色')).label, '隱藏角色');
     await sleep(500);
     assert.deepEqual(await petWindows(), [app.windowId]);
-    assert.equal(area.registrations.length, icons, 'no second status icon');
+    // The running icon may register again with the watcher; another program's comes from its own process.
+    const others = area.registrations.slice(before).filter((r) => !ofRunning(r));
+    assert.deepEqual(others, [], 'no second status icon');
   } finally {
     await app.closeWindow();
   }

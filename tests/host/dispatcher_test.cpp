@@ -239,9 +239,10 @@ TEST(HostCommands, LoadsAnswerLaterInTheOrderAsked) {
       return std::get<std::string>(shell::member(*received[i].reply, "idle")->data);
     };
     EXPECT_EQ(idle_of(1), "pelu://app/sheets/1/0.png");
-    EXPECT_EQ(idle_of(5), "pelu://app/sheets/2/0.png");
+    // The same pack opened again keeps serving its sheets under the URLs it had.
+    EXPECT_EQ(idle_of(5), "pelu://app/sheets/1/0.png");
     EXPECT_TRUE(idle_of(4).starts_with("iVBORw0KGgo"));
-    EXPECT_NE(commands.sheets().find("/sheets/2/0.png"), nullptr);
+    EXPECT_NE(commands.sheets().find("/sheets/1/0.png"), nullptr);
     EXPECT_EQ(received[2].reply ? "" : received[2].reply.error(), NO_PACK);
     EXPECT_EQ(received[3].reply ? "" : received[3].reply.error(), INVALID_PATH);
   }

@@ -57,7 +57,9 @@ class Watcher(dbus.service.Object):
             name, path = service, "/StatusNotifierItem"
         self.items.append((name, path))
         self.StatusNotifierItemRegistered(name + path)
-        say({"event": "registered", "service": name, "path": path})
+        bus_daemon = self.bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus")
+        pid = int(bus_daemon.GetConnectionUnixProcessID(sender, dbus_interface="org.freedesktop.DBus"))
+        say({"event": "registered", "service": name, "path": path, "pid": pid})
 
     @dbus.service.method(WATCHER, in_signature="s", out_signature="")
     def RegisterStatusNotifierHost(self, service):
