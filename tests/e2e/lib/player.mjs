@@ -67,8 +67,12 @@ export async function launchStillPet({ desktop, binary, home, pack }) {
     items: { [SETTINGS_KEY]: JSON.stringify(STILL_SETTINGS), [LAST_PACK_PATH_KEY]: pack },
   });
   const app = await launchApp({ desktop, binary, home });
+  // The stage names its character once the stored pack has come (its coming closes the panel, so a
+  // right click before it would be undone).
   await waitFor('the pet to show the stored pack with its panel closed', () =>
-    app.run("return document.querySelector('.stage') !== null && document.querySelector('.panel') === null"),
+    app.run(
+      "const stage = document.querySelector('.stage'); return stage !== null && stage.getAttribute('aria-label') !== 'Pelu 桌面夥伴' && document.querySelector('.panel') === null",
+    ),
   );
   return app;
 }
