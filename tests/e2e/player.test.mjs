@@ -148,6 +148,13 @@ test('importing a pack whose idle sheet is cut short names that sheet, and the p
       ]),
     );
     assert.equal(await app.run("return document.querySelector('.pack-caption').textContent"), 'pelu-sample.pelupack');
+    // The panel scrolls a new message into view after it shows: the buttons above it move with it.
+    await waitFor('the message scrolled into view', () =>
+      app.run(`
+        const message = document.querySelector('.error-message').getBoundingClientRect();
+        const panel = document.querySelector('.panel').getBoundingClientRect();
+        return message.top >= panel.top && message.bottom <= panel.bottom + 1;`),
+    );
     await pointer.click(desktop.env, await screenPointOf('.panel-actions .text-button'));
     await waitFor('the panel to close', () => app.run("return document.querySelector('.panel') === null"));
     assert.equal(await shownSheet(), before);
