@@ -61,6 +61,9 @@ const SETTLE_MS = (smoke ? 1 : env('BENCH_SETTLE_SECONDS', 5)) * 1000;
 const SECTIONS = new Set((process.env.BENCH_ONLY || 'states,cold,import,changes,pets').split(','));
 // What a drag waits after the last move before it counts as over, by the page's own rule.
 const DRAG_SETTLE_MS = 220;
+// The probe's press-drag moves 5 px at once, within the page's drag threshold, and past it one step
+// (40 ms) later: the drag, and the sheet change, can begin only then.
+const DRAG_THRESHOLD_STEP_MS = 40;
 
 const paths = buildPaths(process.env.PELU_BUILD || join(SOURCE, 'build'));
 const packs = preparePacks(paths, { generated: !smoke && (SECTIONS.has('import') || SECTIONS.has('changes')) });
@@ -299,9 +302,8 @@ async function changesRun(desktop, layout, pack) {
       await sleep(1000);
       times['loop action → idle (click)'] = (await timed(desktop, pack.idle.look, ['--click', `${await at()},1`])).ms;
       await sleep(1000);
-      times['idle → dragging (press, move)'] = (
-        await timed(desktop, pack.dragging.look, ['--press-drag', `${await at()},40,30`])
-      ).ms;
+      times['idle → dragging (from the move past the threshold)'] =
+        (await timed(desktop, pack.dragging.look, ['--press-drag', `${await at()},40,30`])).ms - DRAG_THRESHOLD_STEP_MS;
       times['dragging → idle (release, less the 220 ms rule)'] =
         (await timed(desktop, pack.idle.look, ['--release'])).ms - DRAG_SETTLE_MS;
       await sleep(1000);
