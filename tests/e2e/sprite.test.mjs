@@ -149,7 +149,7 @@ async function expectFrames(program, show, frames, label, shownAt = null) {
     // The look at the screen comes some 50 ms after it is asked for.
     let at = shownAt + (index + 0.5) * frameMs - 50;
     // A loop shows the same frame a cycle later: on a busy machine the look waits for that one.
-    while (!show.once && Date.now() > at - frameMs / 4) at += show.cycleMs;
+    while (!show.once && Date.now() >= at + frameMs / 4) at += show.cycleMs;
     assert.ok(Date.now() < at + frameMs / 4, `${label}: the look at frame ${index + 1} of the time came too late`);
     await untilTime(at);
     const { drawn, reference: css, picture } = await capture(program);
