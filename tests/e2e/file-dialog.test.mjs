@@ -1,12 +1,11 @@
 // The open-file dialog as a user answers it: a path typed into it and Return, or Escape; one dialog
 // at a time per window; at a first import, the folder of the characters that come with the program.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { mkdirSync, realpathSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
-import { promisify } from 'node:util';
 import { after, before, test } from 'node:test';
 import {
+  answerFileDialog,
   findWindows,
   keyboard,
   launchApp,
@@ -43,15 +42,6 @@ const OPEN_TWO = `
     .then((value) => ({ ok: true, value }), (e) => ({ ok: false, error: String(e) }));
   Promise.all([open(first), open(second)]).then(done);`;
 
-async function typeInto(env, text) {
-  await sleep(700);
-  await keyboard.press(env, 'ctrl+l');
-  await sleep(300);
-  await promisify(execFile)('xdotool', ['type', '--delay', '2', text], { env });
-  await sleep(500);
-  await keyboard.press(env, 'Return');
-}
-
 test('a typed path and Return answer the first request with that path, then Escape answers the next one with null', async () => {
   const path = requiredEnv('PELU_SAMPLE_PACK');
   const answers = app.runAsync(OPEN_TWO, ['匯入 PeluPack', '第二個對話框', FILTERS]);
@@ -61,7 +51,7 @@ test('a typed path and Return answer the first request with that path, then Esca
     [],
     'the second dialog waits for the first',
   );
-  await typeInto(desktop.env, path);
+  await answerFileDialog(desktop.env, first, path);
   await waitForWindow(desktop.env, { name: '^第二個對話框$' });
   assert.ok(!(await findWindows(desktop.env, { name: '^匯入 PeluPack$' })).includes(first), 'the first dialog is gone');
   await sleep(700);
@@ -80,12 +70,12 @@ test('a first import opens the dialog among the characters that come with the pr
   const samples = realpathSync(dirname(sample));
   assert.deepEqual(await app.invoke('app.packs_folder'), { ok: true, value: samples });
   await app.run("document.querySelector('.empty-state .primary-button').click()");
-  await waitForWindow(desktop.env, { name: '^匯入 PeluPack$' });
+  const dialog = await waitForWindow(desktop.env, { name: '^匯入 PeluPack$' });
   await sleep(700);
   const artifacts = requiredEnv('PELU_E2E_ARTIFACTS');
   mkdirSync(artifacts, { recursive: true });
   await desktop.screenshot(join(artifacts, 'dialog-first-import.png'));
-  await typeInto(desktop.env, basename(sample));
+  await answerFileDialog(desktop.env, dialog, basename(sample));
   await waitFor('the chosen character to load', () =>
     app.run("return document.querySelector('.panel') === null && !!document.querySelector('.sprite-idle')"),
   );

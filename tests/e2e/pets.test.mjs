@@ -8,16 +8,17 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, test } from 'node:test';
 import {
-  LAST_PACK_PATH_KEY,
-  SETTINGS_KEY,
+  answerFileDialog,
   findWindows,
   keyboard,
+  LAST_PACK_PATH_KEY,
   launchApp,
   launchStillPet,
   makeHome,
   petKeys,
   removeHome,
   requiredEnv,
+  SETTINGS_KEY,
   sleep,
   startDesktop,
   startStatusArea,
@@ -93,16 +94,7 @@ async function addThroughMenu(path) {
   const before = (await petWindows()).length;
   await area.click('新增角色…');
   const dialog = await waitForWindow(desktop.env, { name: '^匯入 PeluPack$' });
-  await sleep(700);
-  await keyboard.press(desktop.env, 'ctrl+l');
-  await sleep(300);
-  await promisify(execFile)('xdotool', ['type', '--delay', '2', path], { env: desktop.env });
-  await sleep(500);
-  await keyboard.press(desktop.env, 'Return');
-  await waitFor(
-    'the dialog to close',
-    async () => !(await findWindows(desktop.env, { name: '^匯入' })).includes(dialog),
-  );
+  await answerFileDialog(desktop.env, dialog, path);
   await waitFor('the new pet', async () => (await petWindows()).length === before + 1);
 }
 

@@ -1,13 +1,12 @@
 // The player page in the real program, handled only through the real pointer: the panel, its
 // controls, a click trigger and a drag, as a user does them.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { promisify } from 'node:util';
 import {
+  answerFileDialog,
   blankSheet,
   center,
   geometry,
@@ -134,13 +133,8 @@ test('importing a pack whose idle sheet is cut short names that sheet, and the p
     const before = await shownSheet();
     await openPanel();
     await pointer.click(desktop.env, await screenPointOf('.panel-actions .secondary-button'));
-    await waitForWindow(desktop.env, { name: '^匯入 PeluPack$' });
-    await sleep(700);
-    await keyboard.press(desktop.env, 'ctrl+l');
-    await sleep(300);
-    await promisify(execFile)('xdotool', ['type', '--delay', '2', broken], { env: desktop.env });
-    await sleep(500);
-    await keyboard.press(desktop.env, 'Return');
+    const dialog = await waitForWindow(desktop.env, { name: '^匯入 PeluPack$' });
+    await answerFileDialog(desktop.env, dialog, broken);
     // The loader's message, then the file on a line of its own.
     await waitFor('the message', () =>
       app.run("return document.querySelector('.error-message')?.textContent === arguments[0]", [

@@ -2,11 +2,9 @@
 // and Return, the panel, a second import from it, a drag, the status-area menu's hide, show and
 // settings, and the panel's exit button. The terminal shows nothing of GTK's or GLib's along the way.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { promisify } from 'node:util';
 import { after, before, test } from 'node:test';
 import {
-  findWindows,
+  answerFileDialog,
   geometry,
   keyboard,
   launchApp,
@@ -15,7 +13,6 @@ import {
   removeHome,
   requiredEnv,
   settledGeometry,
-  sleep,
   startDesktop,
   startStatusArea,
   waitFor,
@@ -64,16 +61,7 @@ async function importWithReturn(selector) {
   await settledGeometry(desktop.env, app.windowId);
   await pointer.click(desktop.env, await screenPointOf(selector));
   const dialog = await waitForWindow(desktop.env, { name: '^匯入' });
-  await sleep(700);
-  await keyboard.press(desktop.env, 'ctrl+l');
-  await sleep(300);
-  await promisify(execFile)('xdotool', ['type', '--delay', '2', pack], { env: desktop.env });
-  await sleep(500);
-  await keyboard.press(desktop.env, 'Return');
-  await waitFor(
-    'the dialog to close',
-    async () => !(await findWindows(desktop.env, { name: '^匯入' })).includes(dialog),
-  );
+  await answerFileDialog(desktop.env, dialog, pack);
   await waitFor('the pet with its panel closed', showsPet);
 }
 

@@ -71,9 +71,17 @@ export async function startStatusArea(desktop) {
         );
       return found;
     },
+    // The program lays its menu out again as its pets change; a panel then reads the new layout, and so
+    // does a click that came just too late for the old one.
     async click(label, options) {
-      const { id } = await area.entry(label, options);
-      await ask('click', { id });
+      for (let attempt = 1; ; attempt++) {
+        const { id } = await area.entry(label, options);
+        try {
+          return await ask('click', { id });
+        } catch (error) {
+          if (attempt === 3 || !/does not refer to a menu item/.test(error.message)) throw error;
+        }
+      }
     },
     // The menu's own labels, in order; a submenu as [label, [its labels]]. Separators left out.
     async layout() {

@@ -120,3 +120,23 @@ export const keyboard = {
 };
 
 export const center = ({ x, y, width, height }) => ({ x: x + Math.floor(width / 2), y: y + Math.floor(height / 2) });
+
+// Answers the file dialog `dialog` (its window id) as a user would: the path typed into its location
+// bar, then Return. On a busy machine the chooser's completion can take keys as they come, leaving
+// another path there and the dialog open; the path is then typed again over what the bar holds.
+export async function answerFileDialog(env, dialog, path, { tries = 3 } = {}) {
+  const open = async () => (await findWindows(env, { name: '.' })).includes(dialog);
+  for (let attempt = 1; ; attempt++) {
+    await sleep(700);
+    await keyboard.press(env, 'ctrl+l');
+    await sleep(300);
+    if (attempt > 1) await keyboard.press(env, 'ctrl+a');
+    await run(env, 'xdotool', ['type', '--delay', '2', path]);
+    await sleep(500);
+    await keyboard.press(env, 'Return');
+    const deadline = Date.now() + 3000;
+    while (Date.now() < deadline && (await open())) await sleep(50);
+    if (!(await open())) return;
+    if (attempt === tries) throw new Error(`the file dialog stayed open after ${tries} answers of ${path}`);
+  }
+}
