@@ -1,9 +1,10 @@
 // The chunk list of a PNG file, which the sheet checks, the checker and the maker's APNG reader
-// all walk.
+// all walk, and the chunks the maker writes back.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,5 +24,9 @@ struct PngChunk {
 std::vector<PngChunk> png_chunks(std::string_view png);
 
 std::uint32_t png_u32(std::string_view bytes, std::size_t at);
+// `value` big-endian at the end of `out`, as a chunk's numbers are written.
+void put_png_u32(std::string& out, std::uint32_t value);
+// One whole chunk: its length, type, data and checksum.
+std::string png_chunk(std::string_view type, std::string_view data);
 
 }  // namespace pelu::pack

@@ -14,6 +14,7 @@
 #include "app/dispatcher.hpp"
 #include "pack/json_writer.hpp"
 #include "pack/loader.hpp"
+#include "pack/png_chunks.hpp"
 #include "value_json.hpp"
 
 namespace pelu {
@@ -104,15 +105,6 @@ std::string png_header_only() {
   return std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x04\0\0\0\x04\0", 24) + std::string(40, '\x5a');
 }
 
-std::string png_chunk(std::string_view type, std::string_view data) {
-  std::string out;
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(data.size() >> shift));
-  out.append(type).append(data);
-  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(out.data() + 4), uInt(out.size() - 4));
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(crc >> shift));
-  return out;
-}
-
 // A transparent 1024 × 1024 sheet that decodes.
 std::string blank_sheet() {
   const std::string rows(1024 * (1 + 1024 * 4), '\0');
@@ -121,8 +113,9 @@ std::string blank_sheet() {
   compress(reinterpret_cast<Bytef*>(pixels.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
            uLong(rows.size()));
   pixels.resize(size);
-  return png_header_only().substr(0, 8) + png_chunk("IHDR", std::string("\0\0\x04\0\0\0\x04\0\x08\x06\0\0\0", 13)) +
-         png_chunk("IDAT", pixels) + png_chunk("IEND", "");
+  return png_header_only().substr(0, 8) +
+         pack::png_chunk("IHDR", std::string("\0\0\x04\0\0\0\x04\0\x08\x06\0\0\0", 13)) +
+         pack::png_chunk("IDAT", pixels) + pack::png_chunk("IEND", "");
 }
 
 // A minimal valid pack: the manifest and the idle sheet.

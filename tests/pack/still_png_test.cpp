@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <spng.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <memory>
@@ -33,15 +32,6 @@ std::string still_png(std::uint32_t edge = 16) {
   return png;
 }
 
-std::string chunk(std::string_view type, std::string_view data) {
-  std::string out;
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(data.size() >> shift));
-  out.append(type).append(data);
-  const uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(out.data() + 4), uInt(out.size() - 4));
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(crc >> shift));
-  return out;
-}
-
 // `png` with a chunk put in before the first chunk of type `before`.
 std::string with_chunk(const std::string& png, std::string_view type, std::string_view before) {
   std::size_t at = PNG_SIGNATURE_BYTES;
@@ -49,7 +39,7 @@ std::string with_chunk(const std::string& png, std::string_view type, std::strin
     if (c.type == before) break;
     at = c.end;
   }
-  return png.substr(0, at) + chunk(type, std::string(8, '\0')) + png.substr(at);
+  return png.substr(0, at) + png_chunk(type, std::string(8, '\0')) + png.substr(at);
 }
 
 TEST(StillPng, TellsWhatKeepsASheetFromShowing) {

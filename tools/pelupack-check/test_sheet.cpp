@@ -1,24 +1,16 @@
 #include "test_sheet.hpp"
 
 #include <spng.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 
+#include "pack/png_chunks.hpp"
+
 namespace pelu::check::testing {
 namespace {
-
-std::string png_chunk(std::string_view type, std::string_view data) {
-  std::string out;
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(data.size() >> shift));
-  out.append(type).append(data);
-  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(out.data() + 4), uInt(out.size() - 4));
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(crc >> shift));
-  return out;
-}
 
 // libspng writes IHDR first (33 bytes with the signature) and ends with IEND (12 bytes).
 constexpr std::size_t AFTER_IHDR = 33;
@@ -82,9 +74,9 @@ std::string encode(const TestSheet& sheet, const Encoding& encoding) {
   if (buffer == nullptr) throw std::runtime_error(spng_strerror(error));
   std::string png(static_cast<const char*>(buffer), size);
   std::free(buffer);
-  if (encoding.animated) png.insert(AFTER_IHDR, png_chunk("acTL", std::string(8, '\0')));
+  if (encoding.animated) png.insert(AFTER_IHDR, pack::png_chunk("acTL", std::string(8, '\0')));
   if (encoding.surplus_bytes > 0) {
-    png.insert(png.size() - IEND_BYTES, png_chunk("IDAT", std::string(encoding.surplus_bytes, '\x77')));
+    png.insert(png.size() - IEND_BYTES, pack::png_chunk("IDAT", std::string(encoding.surplus_bytes, '\x77')));
   }
   return png + std::string(encoding.trailing_bytes, '\0');
 }

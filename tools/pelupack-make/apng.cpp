@@ -25,17 +25,6 @@ std::uint16_t u16(std::string_view bytes, std::size_t at) {
   return std::uint16_t(std::uint8_t(bytes[at]) << 8 | std::uint8_t(bytes[at + 1]));
 }
 
-void put_u32(std::string& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(value >> shift));
-}
-
-void put_chunk(std::string& out, std::string_view type, std::string_view data) {
-  put_u32(out, std::uint32_t(data.size()));
-  const std::size_t from = out.size();
-  out.append(type).append(data);
-  put_u32(out, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(out.data() + from), uInt(out.size() - from))));
-}
-
 bool checksum_matches(std::string_view png, const PngChunk& chunk) {
   const std::size_t type_at = chunk.end - pack::PNG_CHUNK_FRAME_BYTES + 4 - chunk.data.size();
   const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + type_at), uInt(4 + chunk.data.size()));
@@ -58,13 +47,13 @@ struct FrameControl {
 std::string frame_png(std::string_view ihdr, const std::vector<PngChunk>& palette, const FrameControl& frame) {
   std::string out("\x89PNG\r\n\x1a\n");
   std::string header;
-  put_u32(header, frame.width);
-  put_u32(header, frame.height);
+  pack::put_png_u32(header, frame.width);
+  pack::put_png_u32(header, frame.height);
   header.append(ihdr.substr(8));
-  put_chunk(out, "IHDR", header);
-  for (const PngChunk& chunk : palette) put_chunk(out, chunk.type, chunk.data);
-  put_chunk(out, "IDAT", frame.data);
-  put_chunk(out, "IEND", "");
+  out += pack::png_chunk("IHDR", header);
+  for (const PngChunk& chunk : palette) out += pack::png_chunk(chunk.type, chunk.data);
+  out += pack::png_chunk("IDAT", frame.data);
+  out += pack::png_chunk("IEND", "");
   return out;
 }
 

@@ -4,7 +4,6 @@
 #include <spng.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,17 +16,6 @@
 
 namespace pelu::make::testing {
 namespace {
-
-void put_u32(std::string& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(value >> shift));
-}
-
-void put_chunk(std::string& out, std::string_view type, std::string_view data) {
-  put_u32(out, std::uint32_t(data.size()));
-  const std::size_t from = out.size();
-  out.append(type).append(data);
-  put_u32(out, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(out.data() + from), uInt(out.size() - from))));
-}
 
 void fill_ellipse(Image& image, double cx, double cy, double rx, double ry, const std::uint8_t (&colour)[4]) {
   for (std::uint32_t y = 0; y < image.height; ++y) {
@@ -163,40 +151,40 @@ std::string apng_of(std::uint32_t width, std::uint32_t height, const std::vector
   };
   std::string out("\x89PNG\r\n\x1a\n");
   std::string header;
-  put_u32(header, width);
-  put_u32(header, height);
+  pack::put_png_u32(header, width);
+  pack::put_png_u32(header, height);
   header.append("\x08\x06\x00\x00\x00", 5);
-  put_chunk(out, "IHDR", header);
+  out += pack::png_chunk("IHDR", header);
   std::string control;
-  put_u32(control, std::uint32_t(frames.size()));
-  put_u32(control, 0);
-  put_chunk(out, "acTL", control);
+  pack::put_png_u32(control, std::uint32_t(frames.size()));
+  pack::put_png_u32(control, 0);
+  out += pack::png_chunk("acTL", control);
   std::uint32_t sequence = 0;
-  if (hidden_default) put_chunk(out, "IDAT", image_data(Image(width, height)));
+  if (hidden_default) out += pack::png_chunk("IDAT", image_data(Image(width, height)));
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const ApngFrame& frame = frames[i];
     std::string fctl;
-    put_u32(fctl, sequence++);
-    put_u32(fctl, frame.image.width);
-    put_u32(fctl, frame.image.height);
-    put_u32(fctl, frame.x);
-    put_u32(fctl, frame.y);
+    pack::put_png_u32(fctl, sequence++);
+    pack::put_png_u32(fctl, frame.image.width);
+    pack::put_png_u32(fctl, frame.image.height);
+    pack::put_png_u32(fctl, frame.x);
+    pack::put_png_u32(fctl, frame.y);
     fctl.push_back(char(frame.delay_num >> 8));
     fctl.push_back(char(frame.delay_num));
     fctl.push_back(char(frame.delay_den >> 8));
     fctl.push_back(char(frame.delay_den));
     fctl.push_back(char(frame.dispose));
     fctl.push_back(char(frame.blend));
-    put_chunk(out, "fcTL", fctl);
+    out += pack::png_chunk("fcTL", fctl);
     if (i == 0 && !hidden_default) {
-      put_chunk(out, "IDAT", image_data(frame.image));
+      out += pack::png_chunk("IDAT", image_data(frame.image));
       continue;
     }
     std::string fdat;
-    put_u32(fdat, sequence++);
-    put_chunk(out, "fdAT", fdat + image_data(frame.image));
+    pack::put_png_u32(fdat, sequence++);
+    out += pack::png_chunk("fdAT", fdat + image_data(frame.image));
   }
-  put_chunk(out, "IEND", "");
+  out += pack::png_chunk("IEND", "");
   return out;
 }
 
