@@ -27,7 +27,7 @@ nlohmann::ordered_json action_json(const std::string& id, const std::string& pla
                                    std::uint64_t duration_ms = 1000);
 ZipEntry action_sheet(const std::string& id, std::size_t bytes = 24);
 
-// A fresh directory, removed with everything in it.
+// A fresh directory, removed with everything in it; `write` makes the folders a name goes through.
 struct TempDir {
   std::filesystem::path path;
   TempDir();
@@ -36,5 +36,17 @@ struct TempDir {
   TempDir& operator=(const TempDir&) = delete;
   std::filesystem::path write(const std::string& name, const std::string& bytes) const;
 };
+
+std::string read_file(const std::filesystem::path& path);
+
+// A run of one of the command-line tools: its exit status and what it wrote on each stream.
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` with `args`, its output streams going to files in `dir`.
+ToolRun run_tool(const TempDir& dir, const std::string& program, std::vector<std::string> args);
 
 }  // namespace pelu::pack::testing

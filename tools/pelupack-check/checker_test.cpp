@@ -1,59 +1,18 @@
 // The pack checker's command-line contract, which other checks depend on.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <fstream>
-#include <sstream>
 
 #include "pack/json_writer.hpp"
 #include "pack/loader.hpp"
 #include "pack_fixture.hpp"
 #include "test_sheet.hpp"
 
-extern char** environ;
-
 namespace pelu::pack {
 namespace {
 
 namespace fx = pelu::pack::testing;
 
-struct CheckerRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-CheckerRun run_checker(const fx::TempDir& dir, std::vector<std::string> args) {
-  const auto out_path = dir.path / "stdout";
-  const auto err_path = dir.path / "stderr";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  args.insert(args.begin(), PELUPACK_CHECK);
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  CheckerRun run;
-  const int spawned = posix_spawn(&pid, PELUPACK_CHECK, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return run;
-  int wait_status = 0;
-  waitpid(pid, &wait_status, 0);
-  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  run.out = read_file(out_path);
-  run.err = read_file(err_path);
-  return run;
+fx::ToolRun run_checker(const fx::TempDir& dir, std::vector<std::string> args) {
+  return fx::run_tool(dir, PELUPACK_CHECK, std::move(args));
 }
 
 TEST(PackChecker, FollowsItsContract) {
@@ -98,7 +57,7 @@ TEST(PackChecker, FollowsItsContract) {
        ""},
   };
   for (const auto& c : cases) {
-    const CheckerRun run = run_checker(dir, c.args);
+    const fx::ToolRun run = run_checker(dir, c.args);
     EXPECT_EQ(run.status, c.status) << c.name;
     for (const auto& [got, want] : {std::pair(run.out, c.out), std::pair(run.err, c.err)}) {
       if (want == "usage") {
@@ -179,7 +138,7 @@ TEST(PackChecker, DeepModeReportsEachSheetAfterTheVerdict) {
       {"json", {"--deep", "--json", warnings_path, broken_path, refused_path}, 1, json},
   };
   for (const auto& c : cases) {
-    const CheckerRun run = run_checker(dir, c.args);
+    const fx::ToolRun run = run_checker(dir, c.args);
     EXPECT_EQ(run.status, c.status) << c.name;
     EXPECT_EQ(run.out, c.out) << c.name;
     EXPECT_EQ(run.err, "") << c.name;
@@ -225,7 +184,7 @@ TEST(PackChecker, PreviewWritesTheFormItsNameAsksFor) {
   };
   for (const auto& c : cases) {
     if (!c.written.empty()) std::filesystem::remove(c.written);
-    const CheckerRun run = run_checker(dir, c.args);
+    const fx::ToolRun run = run_checker(dir, c.args);
     EXPECT_EQ(run.status, c.status) << c.name;
     EXPECT_EQ(run.out, "") << c.name;
     if (c.err == "usage") {
@@ -234,7 +193,7 @@ TEST(PackChecker, PreviewWritesTheFormItsNameAsksFor) {
       EXPECT_EQ(run.err, c.err) << c.name;
     }
     if (!c.written.empty()) {
-      EXPECT_TRUE(read_file(c.written).starts_with(c.magic)) << c.name;
+      EXPECT_TRUE(fx::read_file(c.written).starts_with(c.magic)) << c.name;
     }
   }
 }

@@ -1,77 +1,29 @@
 // The maker end to end through its command line: every kind of input becomes a pack that the
 // player's loader and pelupack-check --deep accept without a finding.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "deep_check.hpp"
 #include "pack/loader.hpp"
+#include "pack_fixture.hpp"
 #include "test_images.hpp"
-
-extern char** environ;
 
 namespace pelu::make {
 namespace {
 
 namespace fs = std::filesystem;
+namespace fx = pack::testing;
 using namespace testing;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string name = (fs::temp_directory_path() / "pelupack-make-test-XXXXXX").string();
-    path = mkdtemp(name.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-  fs::path write(const fs::path& name, const std::string& bytes) const {
-    fs::create_directories((path / name).parent_path());
-    std::ofstream(path / name, std::ios::binary) << bytes;
-    return path / name;
-  }
-};
+using fx::read_file;
+using fx::TempDir;
+using fx::ToolRun;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-struct MakerRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-MakerRun run_maker(const TempDir& dir, std::vector<std::string> args) {
-  const auto out_path = dir.path / "stdout";
-  const auto err_path = dir.path / "stderr";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  args.insert(args.begin(), PELUPACK_MAKE);
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  MakerRun run;
-  const int spawned = posix_spawn(&pid, PELUPACK_MAKE, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return run;
-  int wait_status = 0;
-  waitpid(pid, &wait_status, 0);
-  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  run.out = read_file(out_path);
-  run.err = read_file(err_path);
-  return run;
+ToolRun run_maker(const TempDir& dir, std::vector<std::string> args) {
+  return fx::run_tool(dir, PELUPACK_MAKE, std::move(args));
 }
 
 std::vector<Image> breaths(std::uint32_t edge, std::uint32_t size, std::size_t count) {
@@ -162,7 +114,7 @@ TEST(PelupackMake, EveryKindOfInputMakesAPackThePlayerShowsAsItIs) {
     SCOPED_TRACE(c.name);
     const TempDir dir;
     const fs::path out = dir.path / "made.pelupack.zip";
-    const MakerRun run = run_maker(dir, {c.input(dir).string(), "-o", out.string()});
+    const ToolRun run = run_maker(dir, {c.input(dir).string(), "-o", out.string()});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     auto pack = pack::load_pack_from_path(out.string());
@@ -243,13 +195,13 @@ TEST(PelupackMake, SaysWhatIsWrongAndLeavesTheOutputAlone) {
        "pelupack-make: pack.json 有不認得的欄位：name\n"},
   };
   for (const auto& c : cases) {
-    const MakerRun run = run_maker(dir, c.args);
+    const ToolRun run = run_maker(dir, c.args);
     EXPECT_EQ(run.status, c.status) << c.name;
     EXPECT_EQ(run.err, c.err) << c.name;
     EXPECT_EQ(read_file(out), "what was there") << c.name;
   }
   // A cycle shorter than the player allows is held to its bound, with a word.
-  const MakerRun quick = run_maker(dir, {gif, "-o", out.string()});
+  const ToolRun quick = run_maker(dir, {gif, "-o", out.string()});
   EXPECT_EQ(quick.status, 0);
   EXPECT_EQ(quick.err, "pelupack-make: 警告：" + gif + "：動畫一輪 200 ms，不在 250 到 60000 ms 之間，改用 250 ms\n");
   EXPECT_EQ(pack::load_pack_from_path(out.string())->durations_ms.idle, 250u);
@@ -260,12 +212,12 @@ TEST(PelupackMake, WritesThePreviewInTheSameRunAndTellsItsVersion) {
   const auto gif = dir.write("cat.gif", breathing_gif(8, 10)).string();
   const auto out = (dir.path / "cat.pelupack.zip").string();
   const auto preview = (dir.path / "cat.webp").string();
-  const MakerRun run = run_maker(dir, {"--preview", preview, gif, "-o", out});
+  const ToolRun run = run_maker(dir, {"--preview", preview, gif, "-o", out});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(read_file(preview).starts_with("RIFF"));
-  const MakerRun version = run_maker(dir, {"--version"});
+  const ToolRun version = run_maker(dir, {"--version"});
   EXPECT_EQ(version.out, "pelupack-make (Pelu Pet Player) " PELU_VERSION "\n");
-  const MakerRun help = run_maker(dir, {"--help"});
+  const ToolRun help = run_maker(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("usage: pelupack-make")) << help.out;
 }
