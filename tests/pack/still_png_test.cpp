@@ -2,34 +2,19 @@
 #include "pack/still_png.hpp"
 
 #include <gtest/gtest.h>
-#include <spng.h>
-
-#include <cstdlib>
-#include <memory>
 
 #include "pack/png_chunks.hpp"
+#include "pack/rgba_png.hpp"
 
 namespace pelu::pack {
 namespace {
 
 // A small opaque square of RGBA pixels, as libspng writes it.
 std::string still_png(std::uint32_t edge = 16) {
-  const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
-  spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1);
-  spng_ihdr header{};
-  header.width = edge;
-  header.height = edge;
-  header.bit_depth = 8;
-  header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-  spng_set_ihdr(context.get(), &header);
-  std::vector<std::uint8_t> pixels(std::size_t(edge) * edge * 4, 0x80);
-  EXPECT_EQ(spng_encode_image(context.get(), pixels.data(), pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE), 0);
-  std::size_t size = 0;
-  int error = 0;
-  void* buffer = spng_get_png_buffer(context.get(), &size, &error);
-  std::string png(static_cast<const char*>(buffer), size);
-  std::free(buffer);
-  return png;
+  const std::vector<std::uint8_t> pixels(std::size_t(edge) * edge * 4, 0x80);
+  auto png = rgba_png(edge, edge, pixels);
+  EXPECT_TRUE(png.has_value());
+  return png.value_or("");
 }
 
 // `png` with a chunk put in before the first chunk of type `before`.

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "pack/png_chunks.hpp"
+#include "pack/rgba_png.hpp"
 
 namespace pelu::check {
 namespace {
@@ -74,25 +75,9 @@ std::uint64_t unseen_bytes(std::string_view png) {
   return unseen;
 }
 std::expected<std::uint64_t, std::string> rgba8_png_bytes(const SheetImage& image) {
-  const Context context(spng_ctx_new(SPNG_CTX_ENCODER));
-  if (!context) return std::unexpected(std::string("out of memory"));
-  spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1);
-  spng_ihdr header{};
-  header.width = image.width;
-  header.height = image.height;
-  header.bit_depth = 8;
-  header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-  if (int error = spng_set_ihdr(context.get(), &header)) return spng_failure(error);
-  if (int error =
-          spng_encode_image(context.get(), image.rgba.data(), image.rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE)) {
-    return spng_failure(error);
-  }
-  std::size_t size = 0;
-  int error = 0;
-  void* buffer = spng_get_png_buffer(context.get(), &size, &error);
-  if (buffer == nullptr) return spng_failure(error);
-  std::free(buffer);
-  return size;
+  const auto png = pack::rgba_png(image.width, image.height, image.rgba);
+  if (!png) return spng_failure(png.error());
+  return png->size();
 }
 
 }  // namespace pelu::check

@@ -6,16 +6,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <numeric>
 
 #include "layout.hpp"
 #include "pack/format.hpp"
 #include "pack/loader.hpp"
+#include "pack/rgba_png.hpp"
 #include "timing.hpp"
 
 namespace pelu::make {
@@ -77,25 +76,12 @@ std::string manifest_text(const PackSource& source, const std::vector<Planned>& 
 }  // namespace
 
 std::expected<std::string, std::string> encode_sheet_png(const Image& sheet) {
-  const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
-  if (!context) return std::unexpected(std::string("記憶體不足"));
-  spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1);
-  spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL, 6);
-  spng_ihdr header{};
-  header.width = sheet.width;
-  header.height = sheet.height;
-  header.bit_depth = 8;
-  header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-  int error = spng_set_ihdr(context.get(), &header);
-  if (error == 0) {
-    error = spng_encode_image(context.get(), sheet.rgba.data(), sheet.rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+  auto png = pack::rgba_png(sheet.width, sheet.height, sheet.rgba);
+  if (!png) {
+    if (png.error() == SPNG_EMEM) return std::unexpected(std::string("記憶體不足"));
+    return std::unexpected(std::string("無法編碼 PNG：") + spng_strerror(png.error()));
   }
-  std::size_t size = 0;
-  void* buffer = error == 0 ? spng_get_png_buffer(context.get(), &size, &error) : nullptr;
-  if (buffer == nullptr) return std::unexpected(std::string("無法編碼 PNG：") + spng_strerror(error));
-  std::string png(static_cast<const char*>(buffer), size);
-  std::free(buffer);
-  return png;
+  return std::move(*png);
 }
 
 std::expected<MadePack, std::string> make_pack(const PackSource& source, const MakeOptions& options) {

@@ -1,18 +1,16 @@
 #include "test_images.hpp"
 
 #include <gif_lib.h>
-#include <spng.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <map>
-#include <memory>
 #include <stdexcept>
 
 #include "pack/png_chunks.hpp"
+#include "pack/rgba_png.hpp"
 
 namespace pelu::make::testing {
 namespace {
@@ -120,23 +118,9 @@ std::string webp_of(const std::vector<Image>& frames, int delay_ms) {
 }
 
 std::string png_of(const Image& image) {
-  const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
-  spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1);
-  spng_ihdr header{};
-  header.width = image.width;
-  header.height = image.height;
-  header.bit_depth = 8;
-  header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-  spng_set_ihdr(context.get(), &header);
-  if (spng_encode_image(context.get(), image.rgba.data(), image.rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0) {
-    throw std::runtime_error("spng encode");
-  }
-  std::size_t size = 0;
-  int error = 0;
-  void* buffer = spng_get_png_buffer(context.get(), &size, &error);
-  std::string png(static_cast<const char*>(buffer), size);
-  std::free(buffer);
-  return png;
+  auto png = pack::rgba_png(image.width, image.height, image.rgba);
+  if (!png) throw std::runtime_error("spng encode");
+  return std::move(*png);
 }
 
 std::string apng_of(std::uint32_t width, std::uint32_t height, const std::vector<ApngFrame>& frames,
