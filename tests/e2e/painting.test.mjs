@@ -2,8 +2,6 @@
 // same after hovers over every row and every choice list opened and closed. (A web view painting
 // without acceleration lays each update of such a pixel over the last, and the shadow darkens.)
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { promisify } from 'node:util';
 import { after, before, test } from 'node:test';
 import { openTestWindow, pointer, settledGeometry, sleep, startStillPetDesktop, waitFor } from './lib/index.mjs';
 
@@ -21,25 +19,6 @@ after(async () => {
   backdrop?.close();
   await stop?.();
 });
-
-async function look(window) {
-  const { stdout } = await promisify(execFile)(
-    'import',
-    [
-      '-display',
-      desktop.display,
-      '-window',
-      'root',
-      '-crop',
-      `${window.width}x${window.height}+${window.x}+${window.y}`,
-      '-depth',
-      '8',
-      'rgb:-',
-    ],
-    { env: desktop.env, encoding: 'buffer', maxBuffer: 1 << 24 },
-  );
-  return stdout;
-}
 
 const box = (selector) =>
   app.run(
@@ -66,7 +45,7 @@ test("the open panel's shadow is the same after hovering its rows and opening it
       const y = Math.floor(pixel / window.width);
       return !inside(panel, x, y) && !inside(stage, x, y);
     });
-  const before = rim(await look(window));
+  const before = rim(await desktop.pixels(window));
 
   for (let round = 0; round < 2; round++)
     for (let y = panel.y + 10; y < panel.y + panel.height - 10; y += 12) {
@@ -92,7 +71,7 @@ test("the open panel's shadow is the same after hovering its rows and opening it
   await pointer.moveTo(desktop.env, window.x + window.width + 100, window.y);
   await sleep(500);
 
-  const after = rim(await look(await settledGeometry(desktop.env, app.windowId)));
+  const after = rim(await desktop.pixels(await settledGeometry(desktop.env, app.windowId)));
   let changed = 0;
   for (let i = 0; i < before.length; i += 3)
     if (Math.max(...[0, 1, 2].map((c) => Math.abs(before[i + c] - after[i + c]))) > 2) changed += 1;

@@ -2,9 +2,7 @@
 // below, one on it drags the pet; and without a compositing manager only the character shows, no
 // black square round it.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { join } from 'node:path';
-import { promisify } from 'node:util';
 import { test } from 'node:test';
 import {
   DISC_RADIUS,
@@ -66,24 +64,7 @@ test('a click 8 px beside the character lands on the window below; a press on it
 
 test('without a compositing manager the character shows without a square round it', () =>
   withPet({ compositor: false }, async ({ desktop, pet }) => {
-    const pixel = async (x, y) => {
-      const { stdout } = await promisify(execFile)(
-        'import',
-        [
-          '-display',
-          desktop.display,
-          '-window',
-          'root',
-          '-crop',
-          `1x1+${pet.x + x}+${pet.y + y}`,
-          '-depth',
-          '8',
-          'rgb:-',
-        ],
-        { env: desktop.env, encoding: 'buffer' },
-      );
-      return [...stdout];
-    };
+    const pixel = async (x, y) => [...(await desktop.pixels({ x: pet.x + x, y: pet.y + y, width: 1, height: 1 }))];
     await waitFor('the character on screen', async () => (await pixel(112, 112)).join() !== BACKDROP.join());
     for (const [x, y] of [
       [3, 3],

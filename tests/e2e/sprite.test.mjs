@@ -90,12 +90,9 @@ const REFERENCE = `
 
 // The stage as the host drew it and the reference below it, from one look at the screen.
 async function capture({ app, scale }) {
-  const { x, y, width, height } = await geometry(desktop.env, app.windowId);
-  const { stdout } = await promisify(execFile)(
-    'import',
-    ['-display', desktop.display, '-window', 'root', '-crop', `${width}x${height}+${x}+${y}`, '-depth', '8', 'rgb:-'],
-    { env: desktop.env, encoding: 'buffer', maxBuffer: 1 << 26 },
-  );
+  const window = await geometry(desktop.env, app.windowId);
+  const { width, height } = window;
+  const stdout = await desktop.pixels(window);
   const half = STAGE * scale * width * 3;
   return {
     drawn: stdout.subarray(0, half),

@@ -283,6 +283,17 @@ export async function startDesktop({ compositor = false, monitors = null } = {})
         await execFileP('import', ['-display', display, '-window', 'root', file], { env });
         return file;
       },
+      // What the screen shows in the box: 8-bit RGB, rows top to bottom.
+      async pixels({ x, y, width, height }) {
+        const crop = `${width}x${height}+${x}+${y}`;
+        const args = ['-display', display, '-window', 'root', '-crop', crop, '-depth', '8', 'rgb:-'];
+        const { stdout } = await execFileP('import', args, {
+          env,
+          encoding: 'buffer',
+          maxBuffer: Math.max(1 << 20, width * height * 3 * 2),
+        });
+        return stdout;
+      },
       async stop() {
         teardown();
         watch('removeListener');
