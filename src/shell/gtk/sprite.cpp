@@ -17,10 +17,8 @@
 
 namespace pelu::shell::gtk {
 
-// What the drawn sheet covers where it stands now, worked out once for each place, size and sheet:
-// the redraws of the whole sheet and of each step (logical px), and each frame's shapes (device px,
-// with the page's panel).
-struct Placement {
+// Where the drawn sheet stands: which sheet, which way, in which box of which window.
+struct Place {
   const PreparedSheet* sheet = nullptr;
   bool mirrored = false;
   bool sleeping = false;
@@ -28,22 +26,25 @@ struct Placement {
   Rect stage;
   int width = 0;  // the window's, device px
   int height = 0;
+  bool operator==(const Place&) const = default;
+};
+
+// What the drawn sheet covers where it stands, worked out once for each place: the redraws of the
+// whole sheet and of each step (logical px), and each frame's shapes (device px, with the page's
+// panel).
+struct Placement : Place {
   cairo_region_t* redraw = nullptr;                     // owned
   std::array<cairo_region_t*, sprite::FRAMES> steps{};  // owned, each made when first needed
   std::array<std::optional<std::vector<Rect>>, sprite::FRAMES> grab;
   std::array<std::optional<std::vector<Rect>>, sprite::FRAMES> solid;
 
-  Placement() = default;
+  explicit Placement(const Place& place) : Place(place) {}
   Placement(const Placement&) = delete;
   Placement& operator=(const Placement&) = delete;
   ~Placement() {
     if (redraw) cairo_region_destroy(redraw);
     for (cairo_region_t* step : steps)
       if (step) cairo_region_destroy(step);
-  }
-  bool same_place(const Placement& other) const {
-    return sheet == other.sheet && mirrored == other.mirrored && sleeping == other.sleeping && box == other.box &&
-           stage == other.stage && width == other.width && height == other.height;
   }
 };
 
@@ -121,23 +122,22 @@ cairo_region_t* redraw_region(const Placement& place, const sprite::Region& regi
 
 // The placement of what is drawn now, made anew when the sheet, the stage or the window changed.
 Placement& placement(SpriteLayer& layer) {
-  auto next = std::make_unique<Placement>();
   const auto& shown = *layer.playback.shown();
   const int scale = layer.sheet->scale();
-  next->sheet = layer.sheet.get();
-  next->mirrored = shown.mirrored;
-  next->sleeping = shown.sleeping;
-  next->box = sprite::box_rect(stage_of(layer), scale);
-  next->stage = sprite::stage_rect(stage_of(layer), scale);
   int width = 0;
   int height = 0;
   gtk_window_get_size(layer.window->window, &width, &height);
-  next->width = width * scale;
-  next->height = height * scale;
-  if (layer.placement && layer.placement->same_place(*next)) return *layer.placement;
-
-  next->redraw = redraw_region(*next, layer.sheet->shadows(shown.sleeping).shadows.painted);
-  layer.placement = std::move(next);
+  const sprite::Stage stage = stage_of(layer);
+  const Place place{.sheet = layer.sheet.get(),
+                    .mirrored = shown.mirrored,
+                    .sleeping = shown.sleeping,
+                    .box = sprite::box_rect(stage, scale),
+                    .stage = sprite::stage_rect(stage, scale),
+                    .width = width * scale,
+                    .height = height * scale};
+  if (layer.placement && static_cast<const Place&>(*layer.placement) == place) return *layer.placement;
+  layer.placement = std::make_unique<Placement>(place);
+  layer.placement->redraw = redraw_region(*layer.placement, layer.sheet->shadows(shown.sleeping).shadows.painted);
   return *layer.placement;
 }
 
