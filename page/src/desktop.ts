@@ -5,7 +5,14 @@ import type { PlayerController } from "./controller";
 import { roundHalfUp } from "./layout";
 import { recallToPointer } from "./monitors";
 import { addPet, removePet } from "./pets";
-import { failureText, type MenuItem, type NewerEvent, type NewerOperation, type StatusMenuState } from "./shell";
+import {
+  failureText,
+  listenWhereSent,
+  type MenuItem,
+  type NewerEvent,
+  type NewerOperation,
+  type StatusMenuState,
+} from "./shell";
 
 // Nothing moves by itself, nothing plays by itself, nothing falls asleep.
 export function isPaused(controller: PlayerController): boolean {
@@ -154,7 +161,7 @@ export function startDesktop(controller: PlayerController): () => void {
   let pushedMenu = "";
   let menuQueued = false;
   let hideOnFullScreen = controller.settings.hideOnFullScreen === true;
-  const stopEvents: (() => Promise<void>)[] = [];
+  const stopEvents: (() => void)[] = [];
   let revertingClickThrough = false;
 
   const pushMenu = async () => {
@@ -209,18 +216,8 @@ export function startDesktop(controller: PlayerController): () => void {
     if (field === "panelOpen" && controller.panelOpen) void refreshAutostart(controller);
     if (field === "settings" || field === "isHidden" || field === "clickThrough" || field === "pack") queueMenu();
   });
-  // A host without the event: what it would tell goes unnoticed, as before.
   const hear = (event: NewerEvent, subscribe: () => Promise<() => Promise<void>>) =>
-    void controller.capabilities.then((host) => {
-      if (stopped || !host.sends(event)) return;
-      subscribe().then(
-        (stop) => {
-          if (stopped) void stop().catch(() => {});
-          else stopEvents.push(stop);
-        },
-        () => {},
-      );
-    });
+    stopEvents.push(listenWhereSent(controller.capabilities, event, subscribe));
   hear("full_screen", () => petWindow.onFullScreen((active) => handleFullScreen(controller, active)));
   hear("activated", () =>
     petWindow.onActivated((at) => {
@@ -232,6 +229,6 @@ export function startDesktop(controller: PlayerController): () => void {
     stopped = true;
     stopMenu();
     unsubscribe();
-    for (const stop of stopEvents.splice(0)) void stop().catch(() => {});
+    for (const stop of stopEvents.splice(0)) stop();
   };
 }

@@ -2,7 +2,7 @@
 // is first made into a pack by the host. Only where the host sends drops; elsewhere nothing changes.
 import type { PlayerController } from "./controller";
 import { fileName } from "./recent";
-import { failureText } from "./shell";
+import { failureText, listenWhereSent } from "./shell";
 
 const PACK = /\.zip$/i;
 const ANIMATION = /\.(gif|webp|png|apng)$/i;
@@ -42,22 +42,7 @@ export async function importDroppedFile(controller: PlayerController, path: stri
 }
 
 export function startFileDrops(controller: PlayerController): () => void {
-  let stopped = false;
-  let stop: (() => Promise<void>) | null = null;
-  void controller.capabilities.then((host) => {
-    if (stopped || !host.sends("file_dropped")) return;
-    controller.shell.petWindow
-      .onFileDropped((path) => void importDroppedFile(controller, path))
-      .then(
-        (end) => {
-          if (stopped) void end().catch(() => {});
-          else stop = end;
-        },
-        () => {},
-      );
-  });
-  return () => {
-    stopped = true;
-    if (stop) void stop().catch(() => {});
-  };
+  return listenWhereSent(controller.capabilities, "file_dropped", () =>
+    controller.shell.petWindow.onFileDropped((path) => void importDroppedFile(controller, path)),
+  );
 }

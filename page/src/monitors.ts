@@ -4,6 +4,7 @@
 // which brings it to the middle of the pointer's monitor.
 import type { PlayerController } from "./controller";
 import { findMonitorAt, monitorList, placeWithin, pullBack, roundHalfUp, windowSize, type PullBack } from "./layout";
+import { listenWhereSent } from "./shell";
 
 // A failed shell call ends the step silently, as every placement does.
 export async function keepOnMonitors(controller: PlayerController, pull: PullBack): Promise<void> {
@@ -54,7 +55,6 @@ export function startMonitorWatch(controller: PlayerController): () => void {
   let stopped = false;
   let running = false;
   let again = false;
-  let unlisten: (() => Promise<void>) | null = null;
 
   const place = async () => {
     if (running) {
@@ -72,25 +72,15 @@ export function startMonitorWatch(controller: PlayerController): () => void {
 
   // An open panel at start is placed by the window sizing, wholly inside its monitor.
   if (!controller.panelOpen) void place();
-  void controller.capabilities.then((host) => {
-    // A host without the event: monitor changes go unnoticed, as before.
-    if (stopped || !host.sends("monitors_changed")) return;
-    controller.shell.petWindow
-      .onMonitorsChanged(() => {
-        // A glide towards a monitor that may be gone stops here; the placement puts the window right.
-        controller.relocations += 1;
-        void place();
-      })
-      .then(
-        (stop) => {
-          if (stopped) void stop().catch(() => {});
-          else unlisten = stop;
-        },
-        () => {},
-      );
-  });
+  const unlisten = listenWhereSent(controller.capabilities, "monitors_changed", () =>
+    controller.shell.petWindow.onMonitorsChanged(() => {
+      // A glide towards a monitor that may be gone stops here; the placement puts the window right.
+      controller.relocations += 1;
+      void place();
+    }),
+  );
   return () => {
     stopped = true;
-    if (unlisten) void unlisten().catch(() => {});
+    unlisten();
   };
 }

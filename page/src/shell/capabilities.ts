@@ -21,3 +21,28 @@ export async function askCapabilities(): Promise<HostCapabilities> {
   const events = names(answer?.events);
   return { offers: (operation) => operations.has(operation), sends: (event) => events.has(event) };
 }
+
+// Subscribes with `subscribe` where the host sends `event`; the function returned ends the
+// subscription, also one still being made. A host without the event: nothing is heard, as before.
+export function listenWhereSent(
+  capabilities: Promise<HostCapabilities>,
+  event: NewerEvent,
+  subscribe: () => Promise<() => Promise<void>>,
+): () => void {
+  let stopped = false;
+  let unlisten: (() => Promise<void>) | null = null;
+  void capabilities.then((host) => {
+    if (stopped || !host.sends(event)) return;
+    subscribe().then(
+      (stop) => {
+        if (stopped) void stop().catch(() => {});
+        else unlisten = stop;
+      },
+      () => {},
+    );
+  });
+  return () => {
+    stopped = true;
+    if (unlisten) void unlisten().catch(() => {});
+  };
+}

@@ -1,5 +1,5 @@
 export { invoke, failureText } from "./invoke";
-export { askCapabilities, type HostCapabilities } from "./capabilities";
+export { askCapabilities, listenWhereSent, type HostCapabilities } from "./capabilities";
 export type { NewerEvent, NewerOperation, Operation } from "./bridge-names.generated";
 export { petWindow, type Monitor, type PhysicalPosition, type PhysicalSize, type MovedHandler } from "./window";
 export { openFile, type FileFilter, type OpenFileOptions } from "./dialog";
